@@ -1,0 +1,13 @@
+// Writes an RGB frame as a PNG file.
+#pragma once
+
+#include <string>
+
+#include "machine/frame.h"
+
+namespace host {
+
+// Returns false (with errno-style reason in `error`) when the file cannot be written.
+bool write_png(const std::string& path, const machine::Frame& frame, std::string* error = nullptr);
+
+}  // namespace host

@@ -1,0 +1,132 @@
+#include "host/show_options.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "machine/costs.h"
+
+namespace host {
+
+namespace {
+
+struct NamedSpeed {
+  const char* name;
+  uint64_t hz;
+};
+
+constexpr NamedSpeed CPU_SPEEDS[] = {
+    {"386sx16", 16'000'000}, {"386dx33", 33'000'000}, {"486dx33", 33'000'000 * 2},
+    {"486dx2-66", machine::DEFAULT_CPU_HZ}, {"pentium90", 180'000'000},
+};
+
+bool parse_number(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && value >= 0 && value < 1e7;
+}
+
+}  // namespace
+
+std::optional<uint64_t> cpu_speed_by_name(const std::string& name) {
+  for (const NamedSpeed& speed : CPU_SPEEDS)
+    if (name == speed.name) return speed.hz;
+  // A plain figure in MHz also works.
+  double mhz;
+  if (parse_number(name, mhz) && mhz >= 1 && mhz <= 2000) return uint64_t(mhz * 1e6);
+  return std::nullopt;
+}
+
+std::string show_usage() {
+  return "usage: korvadin [--dir DIR] [--headless] [--until SECONDS] [--shot SECONDS:FILE.png]...\n"
+         "                [--wav FILE.wav] [--keys SCRIPT] [--cpu SPEED] [--scale N] [--fullscreen]\n"
+         "                [--help] [--version]\n"
+         "\n"
+         "  --dir DIR              the show's current directory (data files, korvadin.cfg)\n"
+         "  --headless             no window and no sound device; reproducible, as fast as possible\n"
+         "  --until SECONDS        end the run after that much show time\n"
+         "  --shot SECONDS:FILE    write the screen at that show time as a PNG (repeatable)\n"
+         "  --wav FILE             write everything the sound devices play (16-bit stereo)\n"
+         "  --keys SCRIPT          scripted keys: SECONDS:ACTION:KEY;... with ACTION down, up or tap\n"
+         "                         and KEY esc enter up down rshift lshift ctrl space, a letter or digit\n"
+         "  --cpu SPEED            386sx16, 386dx33, 486dx33, 486dx2-66 (default), pentium90,\n"
+         "                         a figure in MHz, or max (as fast as the host)\n"
+         "  --scale N              window size as a multiple of 640x480 (default 2)\n"
+         "  --fullscreen           start in full screen (Alt+Enter toggles)\n"
+         "\n"
+         "Keys in the show: Right Shift held during the title pictures ends it; Shift and Ctrl tilt\n"
+         "the objects of the 3D scene; Escape ends the 3D scene and, in the last clip, the show.\n"
+         "F12 saves a screenshot (window only).\n";
+}
+
+ParseResult parse_show_options(const std::vector<std::string>& arguments) {
+  ParseResult result;
+  ShowOptions& options = result.options;
+  auto fail = [&](std::string message) {
+    result.outcome = ParseOutcome::Error;
+    result.error = std::move(message);
+    return result;
+  };
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& option = arguments[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= arguments.size()) return false;
+      out = arguments[++i];
+      return true;
+    };
+    std::string text;
+    if (option == "--help" || option == "-h") {
+      result.outcome = ParseOutcome::Help;
+      return result;
+    } else if (option == "--version") {
+      result.outcome = ParseOutcome::Version;
+      return result;
+    } else if (option == "--headless") {
+      options.headless = true;
+    } else if (option == "--fullscreen") {
+      options.fullscreen = true;
+    } else if (option == "--dir") {
+      if (!value(options.directory) || options.directory.empty()) return fail("--dir needs a directory");
+    } else if (option == "--until") {
+      double seconds;
+      if (!value(text) || !parse_number(text, seconds)) return fail("--until needs a number of seconds");
+      options.until_seconds = seconds;
+    } else if (option == "--shot") {
+      if (!value(text)) return fail("--shot needs SECONDS:FILE.png");
+      size_t colon = text.find(':');
+      double seconds;
+      if (colon == std::string::npos || !parse_number(text.substr(0, colon), seconds) || colon + 1 >= text.size())
+        return fail("--shot needs SECONDS:FILE.png, not '" + text + "'");
+      options.shots.push_back({seconds, text.substr(colon + 1)});
+    } else if (option == "--wav") {
+      if (!value(text) || text.empty()) return fail("--wav needs a file name");
+      options.wav_path = text;
+    } else if (option == "--keys") {
+      if (!value(text)) return fail("--keys needs a script");
+      std::string error;
+      auto keys = parse_key_script(text, error);
+      if (!keys) return fail("--keys: " + error);
+      options.keys.insert(options.keys.end(), keys->begin(), keys->end());
+    } else if (option == "--cpu") {
+      if (!value(text)) return fail("--cpu needs a speed");
+      if (text == "max") {
+        options.cpu_unpaced = true;
+        options.cpu_hz = machine::MAX_CPU_HZ;
+      } else if (auto hz = cpu_speed_by_name(text)) {
+        options.cpu_hz = *hz;
+      } else {
+        return fail("--cpu: unknown speed '" + text + "'");
+      }
+    } else if (option == "--scale") {
+      double scale;
+      if (!value(text) || !parse_number(text, scale) || scale < 1 || scale > 8 || scale != int(scale))
+        return fail("--scale needs a whole number from 1 to 8");
+      options.scale = int(scale);
+    } else {
+      return fail("unknown option '" + option + "'");
+    }
+  }
+  return result;
+}
+
+}  // namespace host

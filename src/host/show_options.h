@@ -1,0 +1,45 @@
+// The command line of the show's program.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/key_script.h"
+
+namespace host {
+
+struct Shot {
+  double seconds = 0;
+  std::string path;
+};
+
+struct ShowOptions {
+  std::string directory = ".";
+  bool headless = false;
+  std::optional<double> until_seconds;
+  std::vector<Shot> shots;
+  std::optional<std::string> wav_path;
+  std::vector<KeyAction> keys;
+  uint64_t cpu_hz = 0;        // 0: the default
+  bool cpu_unpaced = false;   // "max": as fast as the host
+  int scale = 2;
+  bool fullscreen = false;
+};
+
+enum class ParseOutcome { Run, Help, Version, Error };
+
+struct ParseResult {
+  ParseOutcome outcome = ParseOutcome::Run;
+  ShowOptions options;
+  std::string error;  // one line, for Error
+};
+
+ParseResult parse_show_options(const std::vector<std::string>& arguments);
+std::string show_usage();
+
+// Named processor speeds for --cpu, in cycles per second; "max" is handled by the caller.
+std::optional<uint64_t> cpu_speed_by_name(const std::string& name);
+
+}  // namespace host

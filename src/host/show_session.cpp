@@ -1,0 +1,79 @@
+#include "host/show_session.h"
+
+#include <cstdio>
+
+#include "host/png_writer.h"
+#include "host/wav_writer.h"
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+#include "machine/vga.h"
+#include "show/control/run_show.h"
+
+namespace host {
+
+int run_show_session(const ShowOptions& options, FrontEnd* window) {
+  machine::MachineConfig config;
+  config.dos_directory = options.directory;
+  if (options.cpu_hz) config.cpu_hz = options.cpu_hz;
+  machine::Machine pc(config);
+  int status = 0;
+
+  pc.on_output = [](const char* bytes, size_t count) { fwrite(bytes, 1, count, stdout); };
+
+  WavWriter wav;
+  if (options.wav_path && !wav.open(*options.wav_path, machine::AudioMixer::OUTPUT_RATE_HZ, 2)) {
+    fprintf(stderr, "korvadin: cannot write %s\n", options.wav_path->c_str());
+    return 1;
+  }
+
+  machine::Frame screen = pc.vga->scan_out();
+  std::vector<int16_t> sound;
+  auto take_sound = [&] {
+    sound.clear();
+    pc.audio.render(pc.clock.now(), sound);
+    wav.write(sound);
+  };
+  pc.vga->on_frame = [&](const machine::Frame& picture) {
+    screen = picture;
+    take_sound();
+    if (window) window->frame(pc, screen, sound);
+  };
+
+  auto write_shot = [&](const Shot& shot) {
+    std::string error;
+    if (!write_png(shot.path, screen, &error)) {
+      fprintf(stderr, "korvadin: cannot write %s: %s\n", shot.path.c_str(), error.c_str());
+      status = 1;
+    }
+  };
+  std::vector<bool> shot_taken(options.shots.size(), false);
+  for (size_t i = 0; i < options.shots.size(); ++i) {
+    pc.clock.schedule(machine::from_seconds(options.shots[i].seconds), [&, i] {
+      write_shot(options.shots[i]);
+      shot_taken[i] = true;
+    });
+  }
+  for (const KeyAction& action : options.keys) {
+    pc.clock.schedule(machine::from_seconds(action.seconds), [&pc, action] {
+      for (uint8_t byte : scan_bytes(action.key, action.press)) pc.keyboard->send(byte);
+    });
+  }
+  if (options.until_seconds) pc.power_off_at(machine::from_seconds(*options.until_seconds));
+
+  pc.run_program([] { show::run_show(); });
+
+  // The program has ended (or the machine was switched off): what is on screen now is what
+  // every later shot shows.
+  take_sound();
+  screen = pc.vga->scan_out();
+  for (size_t i = 0; i < options.shots.size(); ++i)
+    if (!shot_taken[i]) write_shot(options.shots[i]);
+  fflush(stdout);
+  if (options.wav_path && !wav.close()) {
+    fprintf(stderr, "korvadin: cannot write %s\n", options.wav_path->c_str());
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace host

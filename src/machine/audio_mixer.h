@@ -1,0 +1,61 @@
+// The host mixer: every sound device pushes its frames, at its own rate, as the clock reaches
+// them; the mixer converts each source to one output rate (SDL2's audio stream does the
+// resampling) and sums them. A front end takes the mixed output for the time that has passed,
+// to play it or to write it to a WAV file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "machine/time.h"
+
+struct _SDL_AudioStream;
+
+namespace machine {
+
+class AudioMixer {
+ public:
+  static constexpr int OUTPUT_RATE_HZ = 44100;
+
+  class Source {
+   public:
+    explicit Source(int rate_hz);
+    ~Source();
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    int rate_hz() const { return rate_hz_; }
+    void set_rate(int rate_hz);
+    void push(int16_t left, int16_t right);
+    void push_frames(const int16_t* interleaved_stereo, size_t frames);
+
+   private:
+    friend class AudioMixer;
+    size_t take(int32_t* accumulator, size_t frames);
+    void flush_pending();
+
+    int rate_hz_;
+    _SDL_AudioStream* stream_ = nullptr;
+    std::vector<int16_t> pending_;  // pushed frames not yet handed to the converter
+    int16_t last_[2] = {0, 0};
+  };
+
+  AudioMixer() = default;
+  AudioMixer(const AudioMixer&) = delete;
+  AudioMixer& operator=(const AudioMixer&) = delete;
+
+  Source& add_source(int rate_hz);
+  void remove_source(Source& source);
+
+  // Appends the interleaved stereo output frames for all time up to `until`.
+  void render(Time until, std::vector<int16_t>& out);
+  int64_t frames_rendered() const { return frames_rendered_; }
+
+ private:
+  std::list<Source> sources_;
+  int64_t frames_rendered_ = 0;
+};
+
+}  // namespace machine

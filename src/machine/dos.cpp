@@ -1,0 +1,256 @@
+#include "machine/dos.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "machine/bios.h"
+#include "machine/machine.h"
+
+namespace machine {
+
+namespace {
+constexpr uint16_t FIRST_FILE_HANDLE = 5;  // 0..4 are the standard devices
+constexpr size_t MAX_OPEN_FILES = 15;
+constexpr size_t MAX_NAME = 128;
+
+const char BOOT_SCREEN[] = "\r\nC:\\>cd korvadin\r\n\r\nC:\\KORVADIN>korvadin\r\n";
+}  // namespace
+
+Dos::Dos(Machine& machine, std::string directory) : machine_(machine), directory_(std::move(directory)) {
+  Pc& pc = machine_.pc;
+  pc.set_vector(0x21, pc.install_routine(0x00C0, [this](Registers& r) { service(r); }));
+  // The program was started from the prompt and owns all memory from its PSP up, as DOS gives it.
+  arena_.push_back(Block{PSP_SEGMENT, uint16_t(MEMORY_TOP - PSP_SEGMENT), true});
+  for (const char* c = BOOT_SCREEN; *c; ++c) machine_.bios->teletype(uint8_t(*c));
+}
+
+Dos::~Dos() {
+  for (FILE* file : files_)
+    if (file) fclose(file);
+}
+
+std::string Dos::host_path(const std::string& dos_name) const {
+  if (dos_name.empty() || dos_name.size() > 12) return "";
+  for (char c : dos_name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x21 || std::strchr("/\\:*?\"<>|", c)) return "";
+  }
+  if (dos_name == "." || dos_name == "..") return "";
+  // DOS names are case-insensitive: use the host file whose name matches, preferring the exact
+  // spelling, then lower case, then upper case.
+  std::string lower = dos_name, upper = dos_name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  for (const std::string& candidate : {dos_name, lower, upper}) {
+    std::string path = directory_ + "/" + candidate;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) return path;
+  }
+  return directory_ + "/" + lower;
+}
+
+void Dos::fail(Registers& r, Error error) {
+  r.carry = true;
+  r.ax = error;
+}
+
+std::string Dos::read_name(uint16_t segment, uint16_t offset) {
+  std::string name;
+  for (size_t i = 0; i < MAX_NAME; ++i) {
+    uint8_t c = machine_.pc.read8(FarPtr{segment, uint16_t(offset + i)});
+    if (!c) break;
+    name.push_back(char(c));
+  }
+  return name;
+}
+
+void Dos::output(const char* bytes, size_t count) {
+  if (machine_.on_output) machine_.on_output(bytes, count);
+  for (size_t i = 0; i < count; ++i) machine_.bios->teletype(uint8_t(bytes[i]));
+}
+
+int Dos::file_slot(uint16_t handle) {
+  if (handle < FIRST_FILE_HANDLE) return -1;
+  size_t slot = handle - FIRST_FILE_HANDLE;
+  return slot < files_.size() && files_[slot] ? int(slot) : -1;
+}
+
+void Dos::service(Registers& r) {
+  r.carry = false;
+  switch (r.ah()) {
+    case 0x02: {
+      char c = char(r.dl());
+      output(&c, 1);
+      break;
+    }
+    case 0x09: {
+      std::string text;
+      for (uint16_t offset = r.dx; text.size() < 0x10000; ++offset) {
+        char c = char(machine_.pc.read8(FarPtr{r.ds, offset}));
+        if (c == '$') break;
+        text.push_back(c);
+      }
+      output(text.data(), text.size());
+      break;
+    }
+    case 0x3C: open_file(r, true); break;
+    case 0x3D: open_file(r, false); break;
+    case 0x3E: close_file(r); break;
+    case 0x3F: read_file(r); break;
+    case 0x40: write_file(r); break;
+    case 0x42: seek_file(r); break;
+    case 0x48: allocate(r); break;
+    case 0x49: release(r); break;
+    case 0x4A: resize(r); break;
+    case 0x4C: throw ProcessExit{r.al()};
+    default: fail(r, INVALID_FUNCTION); break;
+  }
+}
+
+void Dos::open_file(Registers& r, bool create) {
+  std::string path = host_path(read_name(r.ds, r.dx));
+  if (path.empty()) return fail(r, FILE_NOT_FOUND);
+  struct stat info;
+  bool exists = stat(path.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) return fail(r, ACCESS_DENIED);
+  FILE* file = nullptr;
+  if (create) {
+    // A read-only file cannot be replaced, whoever runs the machine.
+    if (exists && !(info.st_mode & S_IWUSR)) return fail(r, ACCESS_DENIED);
+    file = fopen(path.c_str(), "w+b");
+    if (!file) return fail(r, ACCESS_DENIED);
+  } else {
+    uint8_t access = r.al() & 7;
+    if (!exists) return fail(r, FILE_NOT_FOUND);
+    if (access != 0 && !(info.st_mode & S_IWUSR)) return fail(r, ACCESS_DENIED);
+    file = fopen(path.c_str(), access == 0 ? "rb" : "r+b");
+    if (!file) return fail(r, ACCESS_DENIED);
+  }
+  auto free_slot = std::find(files_.begin(), files_.end(), nullptr);
+  if (free_slot == files_.end()) {
+    if (files_.size() >= MAX_OPEN_FILES) {
+      fclose(file);
+      return fail(r, TOO_MANY_OPEN_FILES);
+    }
+    free_slot = files_.insert(files_.end(), nullptr);
+  }
+  *free_slot = file;
+  r.ax = uint16_t(FIRST_FILE_HANDLE + (free_slot - files_.begin()));
+  machine_.run_for(MILLISECOND);  // a directory lookup
+}
+
+void Dos::close_file(Registers& r) {
+  int slot = file_slot(r.bx);
+  if (slot < 0) return fail(r, INVALID_HANDLE);
+  fclose(files_[size_t(slot)]);
+  files_[size_t(slot)] = nullptr;
+}
+
+void Dos::read_file(Registers& r) {
+  int slot = file_slot(r.bx);
+  if (slot < 0) return fail(r, r.bx == 0 ? ACCESS_DENIED : INVALID_HANDLE);
+  std::vector<uint8_t> buffer(r.cx);
+  size_t got = fread(buffer.data(), 1, buffer.size(), files_[size_t(slot)]);
+  machine_.run_for(Time(got) * DISK_BYTE_COST);
+  for (size_t i = 0; i < got; ++i) machine_.pc.write8(FarPtr{r.ds, uint16_t(r.dx + i)}, buffer[i]);
+  r.ax = uint16_t(got);
+}
+
+void Dos::write_file(Registers& r) {
+  std::vector<uint8_t> buffer(r.cx);
+  for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = machine_.pc.read8(FarPtr{r.ds, uint16_t(r.dx + i)});
+  if (r.bx == 1 || r.bx == 2) {
+    output(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+    r.ax = r.cx;
+    return;
+  }
+  int slot = file_slot(r.bx);
+  if (slot < 0) return fail(r, INVALID_HANDLE);
+  size_t written = fwrite(buffer.data(), 1, buffer.size(), files_[size_t(slot)]);
+  fflush(files_[size_t(slot)]);
+  machine_.run_for(Time(written) * DISK_BYTE_COST);
+  r.ax = uint16_t(written);
+}
+
+void Dos::seek_file(Registers& r) {
+  int slot = file_slot(r.bx);
+  if (slot < 0) return fail(r, INVALID_HANDLE);
+  FILE* file = files_[size_t(slot)];
+  int32_t offset = int32_t((uint32_t(r.cx) << 16) | r.dx);
+  int whence = r.al() == 0 ? SEEK_SET : r.al() == 1 ? SEEK_CUR : r.al() == 2 ? SEEK_END : -1;
+  if (whence < 0) return fail(r, INVALID_FUNCTION);
+  if (fseek(file, whence == SEEK_SET ? long(uint32_t(offset)) : long(offset), whence) != 0)
+    return fail(r, INVALID_FUNCTION);
+  long position = ftell(file);
+  r.ax = uint16_t(position);
+  r.dx = uint16_t(uint32_t(position) >> 16);
+}
+
+uint16_t Dos::largest_free_block() const {
+  uint16_t largest = 0;
+  for (const Block& block : arena_)
+    if (!block.used) largest = std::max(largest, block.paragraphs);
+  return largest;
+}
+
+void Dos::allocate(Registers& r) {
+  for (size_t i = 0; i < arena_.size(); ++i) {
+    Block& block = arena_[i];
+    if (block.used || block.paragraphs < r.bx) continue;
+    // The block's header takes one paragraph of what is left behind it.
+    if (block.paragraphs > r.bx + 1u) {
+      Block rest{uint16_t(block.segment + r.bx + 1), uint16_t(block.paragraphs - r.bx - 1), false};
+      block.paragraphs = r.bx;
+      arena_.insert(arena_.begin() + long(i) + 1, rest);
+    }
+    arena_[i].used = true;
+    r.ax = arena_[i].segment;
+    return;
+  }
+  fail(r, INSUFFICIENT_MEMORY);
+  r.bx = largest_free_block();
+}
+
+void Dos::resize(Registers& r) {
+  auto it = std::find_if(arena_.begin(), arena_.end(), [&](const Block& b) { return b.segment == r.es && b.used; });
+  if (it == arena_.end()) return fail(r, INVALID_BLOCK);
+  size_t i = size_t(it - arena_.begin());
+  uint32_t available = arena_[i].paragraphs;
+  bool next_free = i + 1 < arena_.size() && !arena_[i + 1].used;
+  if (next_free) available += 1u + arena_[i + 1].paragraphs;
+  if (r.bx > available) {
+    fail(r, INSUFFICIENT_MEMORY);
+    r.bx = uint16_t(available);
+    return;
+  }
+  if (next_free) arena_.erase(arena_.begin() + long(i) + 1);
+  arena_[i].paragraphs = r.bx;
+  if (available > r.bx + 1u)
+    arena_.insert(arena_.begin() + long(i) + 1,
+                  Block{uint16_t(arena_[i].segment + r.bx + 1), uint16_t(available - r.bx - 1), false});
+  else
+    arena_[i].paragraphs = uint16_t(available);
+}
+
+void Dos::release(Registers& r) {
+  auto it = std::find_if(arena_.begin(), arena_.end(), [&](const Block& b) { return b.segment == r.es && b.used; });
+  if (it == arena_.end()) return fail(r, INVALID_BLOCK);
+  it->used = false;
+  merge_free_blocks();
+}
+
+void Dos::merge_free_blocks() {
+  for (size_t i = 0; i + 1 < arena_.size();) {
+    if (!arena_[i].used && !arena_[i + 1].used) {
+      arena_[i].paragraphs = uint16_t(arena_[i].paragraphs + 1 + arena_[i + 1].paragraphs);
+      arena_.erase(arena_.begin() + long(i) + 1);
+    } else {
+      ++i;
+    }
+  }
+}
+
+}  // namespace machine

@@ -1,0 +1,119 @@
+#include "machine/machine.h"
+
+#include "machine/bios.h"
+#include "machine/dos.h"
+#include "machine/keyboard.h"
+#include "machine/pic.h"
+#include "machine/pit.h"
+#include "machine/system_control.h"
+#include "machine/vga.h"
+#include "machine/xms.h"
+
+namespace machine {
+
+Machine::Machine(MachineConfig machine_config) : config(std::move(machine_config)), ram_(MEMORY_BYTES, 0) {
+  pic = std::make_unique<Pic>(ports);
+  pit = std::make_unique<Pit>(clock, ports, [this] { pic->raise(0); });
+  keyboard = std::make_unique<Keyboard>(clock, ports, [this] { pic->raise(1); });
+  system_control = std::make_unique<SystemControl>(clock, ports, *pit);
+  vga = std::make_unique<Vga>(clock, ports);
+  bios = std::make_unique<Bios>(*this);
+  dos = std::make_unique<Dos>(*this, config.dos_directory);
+  if (config.xms_present) xms = std::make_unique<Xms>(*this, config.xms_free_kb);
+}
+
+Machine::~Machine() = default;
+
+int Machine::run_program(const std::function<void()>& program) {
+  Pc* previous = nullptr;
+  bind_pc(&pc);
+  (void)previous;
+  try {
+    program();
+    return 0;  // a program that returns ends like one that calls DOS function 4Ch with 0
+  } catch (const ProcessExit& exit) {
+    return exit.status;
+  } catch (const PowerOff&) {
+    return -1;
+  }
+}
+
+void Machine::run_for(Time duration) {
+  Time remaining = duration;
+  for (;;) {
+    Time next = clock.next_event_time();
+    Time now = clock.now();
+    if (next == Clock::NEVER || next - now > remaining) {
+      clock.advance_to(now + remaining);
+      break;
+    }
+    remaining -= next - now;
+    clock.advance_to(next);
+    deliver_interrupts();
+  }
+  deliver_interrupts();
+  if (powered_off()) throw PowerOff{};
+}
+
+void Machine::deliver_interrupts() {
+  while (interrupt_flag && pic->has_deliverable()) {
+    int vector = pic->acknowledge();
+    if (vector < 0) break;
+    Registers registers;
+    ++interrupt_depth_;
+    call(get_vector(uint8_t(vector)), registers, true);
+    --interrupt_depth_;
+  }
+}
+
+void Machine::halt() {
+  Time next = clock.next_event_time();
+  run_for(next == Clock::NEVER ? MILLISECOND : std::max<Time>(next - clock.now(), 0));
+}
+
+FarPtr Machine::get_vector(uint8_t number) const {
+  const uint8_t* entry = &ram_[number * 4u];
+  return FarPtr{uint16_t(entry[2] | (entry[3] << 8)), uint16_t(entry[0] | (entry[1] << 8))};
+}
+
+void Machine::set_vector(uint8_t number, FarPtr target) {
+  uint8_t* entry = &ram_[number * 4u];
+  entry[0] = uint8_t(target.offset);
+  entry[1] = uint8_t(target.offset >> 8);
+  entry[2] = uint8_t(target.segment);
+  entry[3] = uint8_t(target.segment >> 8);
+}
+
+FarPtr Machine::install_routine(uint16_t code_segment, Routine routine) {
+  uint16_t& offset = next_routine_offset_[code_segment];
+  offset = uint16_t(offset + 0x10);
+  FarPtr address{code_segment, offset};
+  routines_[address.linear()] = std::move(routine);
+  return address;
+}
+
+void Machine::call(FarPtr target, Registers& registers, bool as_interrupt) {
+  auto routine = routines_.find(target.linear());
+  bool saved_flag = interrupt_flag;
+  if (as_interrupt) interrupt_flag = false;  // INT and hardware interrupts clear IF; IRET restores it
+  if (routine != routines_.end()) {
+    Routine code = routine->second;  // a copy: the routine may replace its own table entry
+    code(registers);
+  }
+  if (as_interrupt) interrupt_flag = saved_flag;
+}
+
+uint8_t Machine::read(uint32_t address) {
+  if (is_video(address)) return vga->read(address);
+  return address < MEMORY_BYTES ? ram_[address] : 0xFF;
+}
+
+void Machine::write(uint32_t address, uint8_t value) {
+  if (is_video(address)) {
+    vga->write(address, value);
+  } else if (address < 0xA0000 || (address >= 0x100000 && address < MEMORY_BYTES)) {
+    ram_[address] = value;  // the ROM above C0000h is not writable
+  }
+}
+
+}  // namespace machine

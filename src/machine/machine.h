@@ -1,0 +1,98 @@
+// The whole virtual PC: clock, port bus, memory, processor state and the devices. A device is
+// one member and one line in the constructor. Front ends and tests build a Machine, bind its Pc
+// and run the DOS program on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "machine/audio_mixer.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
+#include "machine/pc.h"
+#include "machine/port_bus.h"
+
+namespace machine {
+
+class Pic;
+class Pit;
+class Keyboard;
+class SystemControl;
+class Vga;
+class Bios;
+class Dos;
+class Xms;
+
+struct MachineConfig {
+  uint64_t cpu_hz = DEFAULT_CPU_HZ;  // the emulated processor's speed in cycles per second
+  std::string dos_directory = ".";   // the program's current directory
+  bool xms_present = true;           // whether an XMS driver is loaded
+  uint32_t xms_free_kb = 15 * 1024;  // extended memory the XMS driver can hand out
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Runs the DOS program until it ends (its exit status) or the machine is switched off (-1).
+  int run_program(const std::function<void()>& program);
+
+  // Lets time pass: runs due events and delivers interrupts as they fall due. Work done inside
+  // an interrupt service adds to the time that passes.
+  void run_for(Time duration);
+  void deliver_interrupts();
+  void halt();
+
+  // Front-end controls.
+  void power_off_at(Time when) { power_off_time_ = when; }
+  void request_power_off() { power_off_requested_ = true; }
+  bool powered_off() const { return power_off_requested_ || clock.now() >= power_off_time_; }
+
+  // Processor state.
+  bool interrupt_flag = true;
+  FarPtr get_vector(uint8_t number) const;
+  void set_vector(uint8_t number, FarPtr target);
+  FarPtr install_routine(uint16_t code_segment, Routine routine);
+  void call(FarPtr target, Registers& registers, bool as_interrupt);
+
+  // Memory, by linear address. The VGA answers for A0000h..BFFFFh.
+  uint8_t read(uint32_t address);
+  void write(uint32_t address, uint8_t value);
+  uint8_t* ram_at(uint32_t address) { return &ram_[address]; }
+  static constexpr uint32_t MEMORY_BYTES = 0x110000;
+  static bool is_video(uint32_t address) { return address >= 0xA0000 && address < 0xC0000; }
+
+  // Everything the program prints with DOS goes here (a front end's stdout).
+  std::function<void(const char* bytes, size_t count)> on_output;
+
+  const MachineConfig config;
+  Clock clock;
+  PortBus ports;
+  AudioMixer audio;
+  std::unique_ptr<Pic> pic;
+  std::unique_ptr<Pit> pit;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<SystemControl> system_control;
+  std::unique_ptr<Vga> vga;
+  std::unique_ptr<Bios> bios;
+  std::unique_ptr<Dos> dos;
+  std::unique_ptr<Xms> xms;  // null when no driver is loaded
+  Pc pc{*this};
+
+ private:
+  std::vector<uint8_t> ram_;
+  std::unordered_map<uint32_t, Routine> routines_;
+  std::unordered_map<uint16_t, uint16_t> next_routine_offset_;
+  Time power_off_time_ = Clock::NEVER;
+  bool power_off_requested_ = false;
+  int interrupt_depth_ = 0;
+};
+
+}  // namespace machine

@@ -1,0 +1,19 @@
+// The one way out on an error, and the hex printer it shares with the XMS reports.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace show {
+
+// Undoes the timer service and the player, returns to text mode, prints the error code (as
+// "00" and two hex digits) and the message, and ends the process.
+[[noreturn]] void fatal_exit(const char* message, std::optional<uint8_t> error_code = std::nullopt);
+// Four upper-case hex digits through DOS character output.
+void print_hex16(uint16_t value);
+// Prints a message through DOS function 09h.
+void print_message(const char* text);
+// Ends the process through DOS function 4Ch.
+[[noreturn]] void end_process();
+
+}  // namespace show

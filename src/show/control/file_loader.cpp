@@ -1,0 +1,49 @@
+#include <cstring>
+
+#include "show/control/dos_calls.h"
+#include "show/control/run_show.h"
+#include "show/display/vga_primitives.h"
+
+namespace show {
+
+namespace {
+
+constexpr uint16_t READ_CHUNK_BYTES = 32768;
+constexpr uint16_t READ_CHUNK_PARAGRAPHS = 0x800;
+constexpr uint16_t SHORTEST_LAST_READ = 0x44;  // 68 bytes
+constexpr uint8_t SEEK_FROM_START = 0;
+constexpr uint8_t SEEK_FROM_END = 2;
+constexpr uint32_t LARGEST_FILE = 0xFFFFF;  // the paragraph count must fit in 16 bits
+
+[[noreturn]] void file_not_found(const char* name) {
+  set_video_mode(MODE_TEXT);
+  dos::print("File not found:  ");
+  for (const char* c = name; *c; ++c) dos::put_char(*c);
+  dos::terminate();
+}
+
+}  // namespace
+
+uint16_t load_whole_file(const char* name) {
+  auto handle = dos::open_read_only(name);
+  if (!handle) file_not_found(name);
+  auto size = dos::seek(*handle, SEEK_FROM_END, 0);
+  // A file of a megabyte or more cannot be held in conventional memory at all.
+  if (!size || *size > LARGEST_FILE) file_not_found(name);
+  auto segment = dos::allocate(uint16_t(*size / 16 + 1));
+  if (!segment) file_not_found(name);
+  dos::seek(*handle, SEEK_FROM_START, 0);
+  uint16_t target = *segment;
+  for (;;) {
+    auto got = dos::read(*handle, target, 0, READ_CHUNK_BYTES);
+    if (!got) file_not_found(name);
+    if (*got == READ_CHUNK_BYTES) {
+      target = uint16_t(target + READ_CHUNK_PARAGRAPHS);
+      continue;
+    }
+    if (*got < SHORTEST_LAST_READ) file_not_found(name);
+    return *segment;
+  }
+}
+
+}  // namespace show

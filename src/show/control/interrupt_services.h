@@ -1,0 +1,31 @@
+// The program's own keyboard service (only while the sound setup runs) and its 70 Hz timer
+// service (from the start of the music to the end of the show).
+#pragma once
+
+#include <cstdint>
+
+#include "machine/pc.h"
+
+namespace show {
+
+// 1,193,182 / 17,019 = 70.11 interrupts per second.
+constexpr uint16_t TIMER_DIVISOR_70HZ = 0x427B;
+
+// The last byte read from the keyboard data port, and the flag every keyboard interrupt sets.
+extern machine::Shared<uint8_t> last_scancode;
+extern machine::Shared<uint8_t> key_event;
+// The reload value install_timer programs; run_show sets it before the one install.
+extern uint16_t timer_divisor;
+
+void install_keyboard();
+void restore_keyboard();
+void install_timer();
+void restore_timer();
+bool timer_installed();
+
+// What the timer service calls before its end of interrupt (the player's poll, once there is a
+// player). Empty by default.
+using TimerHook = void (*)();
+void set_timer_hook(TimerHook hook);
+
+}  // namespace show
