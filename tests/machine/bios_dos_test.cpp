@@ -1,0 +1,189 @@
+// The BIOS keyboard and video services and the DOS services the program uses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "machine/keyboard.h"
+#include "support/test_pc.h"
+
+using machine::FarPtr;
+using machine::Registers;
+using testing_support::TestPc;
+
+namespace {
+
+Registers dos(Registers r) {
+  machine::pc().interrupt(0x21, r);
+  return r;
+}
+
+void put_name(const char* name) {
+  size_t length = std::strlen(name);
+  for (size_t i = 0; i <= length; ++i) machine::pc().write8(FarPtr{0x3000, uint16_t(i)}, uint8_t(name[i]));
+}
+
+Registers open_file(const char* name, uint8_t access = 0) {
+  put_name(name);
+  Registers r;
+  r.ax = uint16_t(0x3D00 | access);
+  r.ds = 0x3000;
+  return dos(r);
+}
+
+TEST(BiosKeyboard, KeysReachTheTypeAheadBufferAndShiftFlags) {
+  TestPc t;
+  t.run([&] {
+    for (uint8_t byte : {0x36, 0x01, 0x81, 0xE0, 0x48, 0xE0, 0xC8, 0x1C, 0x9C}) t.machine.keyboard->send(byte);
+    machine::pc().cpu_cycles(66'000 * 20);  // 20 ms: the bytes arrive 1 ms apart
+    EXPECT_EQ(machine::pc().read8(FarPtr{0x40, 0x17}) & 0x01, 0x01);  // Right Shift still held
+    std::vector<uint16_t> keys;
+    for (;;) {
+      Registers r;
+      r.ax = 0x0100;
+      machine::pc().interrupt(0x16, r);
+      if (r.zero) break;
+      r.ax = 0x0000;
+      machine::pc().interrupt(0x16, r);
+      keys.push_back(r.ax);
+    }
+    EXPECT_EQ(keys, (std::vector<uint16_t>{0x011B, 0x4800, 0x1C0D}));
+    t.machine.keyboard->send(0xB6);
+    machine::pc().cpu_cycles(66'000 * 2);
+    EXPECT_EQ(machine::pc().read8(FarPtr{0x40, 0x17}) & 0x01, 0x00);
+  });
+}
+
+TEST(BiosKeyboard, ReadKeyWaitsForAKey) {
+  TestPc t;
+  t.machine.clock.schedule(machine::from_seconds(0.5), [&] { t.machine.keyboard->send(0x39); });
+  t.run([&] {
+    Registers r;
+    machine::pc().interrupt(0x16, r);
+    EXPECT_EQ(r.ax, 0x3920);
+    EXPECT_NEAR(t.seconds(), 0.5, 0.01);
+  });
+}
+
+TEST(DosMemory, AllocatesFromWhatTheProgramGivesBack) {
+  TestPc t;
+  t.run([&] {
+    Registers r;
+    r.ax = 0x4800;
+    r.bx = 0x1000;
+    r = dos(r);
+    EXPECT_TRUE(r.carry);  // the program owns all memory until it shrinks its block
+    r = Registers{};
+    r.ax = 0x4A00;
+    r.es = 0x0800;
+    r.bx = 0x6680;
+    EXPECT_FALSE(dos(r).carry);
+    r = Registers{};
+    r.ax = 0x4800;
+    r.bx = 0x1000;
+    r = dos(r);
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(r.ax, 0x0800 + 0x6680 + 1);
+    uint16_t first = r.ax;
+    r = Registers{};
+    r.ax = 0x4800;
+    r.bx = 0xFFFF;
+    r = dos(r);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 8);
+    EXPECT_EQ(r.bx, 0xA000 - (first + 0x1000) - 1);  // the largest block left
+  });
+}
+
+TEST(DosFiles, ReadSeekAndWriteInTheCurrentDirectory) {
+  TestPc t;
+  t.directory.write("data.bin", {1, 2, 3, 4, 5, 6, 7, 8});
+  t.run([&] {
+    Registers r = open_file("DATA.BIN");  // DOS names are case-insensitive
+    ASSERT_FALSE(r.carry);
+    uint16_t handle = r.ax;
+    r = Registers{};
+    r.ax = 0x4202;
+    r.bx = handle;
+    r = dos(r);
+    EXPECT_EQ(r.ax, 8);
+    r = Registers{};
+    r.ax = 0x4200;
+    r.bx = handle;
+    r.dx = 2;
+    dos(r);
+    r = Registers{};
+    r.ax = 0x3F00;
+    r.bx = handle;
+    r.cx = 100;
+    r.ds = 0x2000;
+    r = dos(r);
+    EXPECT_EQ(r.ax, 6);
+    EXPECT_EQ(machine::pc().read8(FarPtr{0x2000, 0}), 3);
+    put_name("new.cfg");
+    r = Registers{};
+    r.ax = 0x3C00;
+    r.ds = 0x3000;
+    r = dos(r);
+    ASSERT_FALSE(r.carry);
+    uint16_t out = r.ax;
+    r = Registers{};
+    r.ax = 0x4000;
+    r.bx = out;
+    r.cx = 3;
+    r.ds = 0x2000;
+    EXPECT_EQ(dos(r).ax, 3);
+  });
+  EXPECT_EQ(t.directory.read("new.cfg"), (std::vector<uint8_t>{3, 4, 5}));
+}
+
+TEST(DosFiles, NamesWithPathsOrDrivesAreNotFound) {
+  TestPc t;
+  t.directory.write("inside", {1});
+  for (const char* name : {"../inside", "/etc/passwd", "C:inside", "sub\\inside", "..", "*.*", ""}) {
+    t.run([&] {
+      Registers r = open_file(name);
+      EXPECT_TRUE(r.carry) << name;
+      EXPECT_EQ(r.ax, 2) << name;
+    });
+  }
+}
+
+TEST(DosFiles, AReadOnlyFileCannotBeOpenedForWritingOrReplaced) {
+  TestPc t;
+  t.directory.write("locked.cfg", {1, 2});
+  chmod(t.directory.file("locked.cfg").c_str(), 0444);
+  t.run([&] {
+    EXPECT_TRUE(open_file("locked.cfg", 2).carry);
+    EXPECT_FALSE(open_file("locked.cfg", 0).carry);
+    put_name("locked.cfg");
+    Registers r;
+    r.ax = 0x3C00;
+    r.ds = 0x3000;
+    EXPECT_TRUE(dos(r).carry);
+  });
+  EXPECT_EQ(t.directory.read("locked.cfg"), (std::vector<uint8_t>{1, 2}));
+}
+
+TEST(DosOutput, CharactersAndStringsGoToTheOutputAndTheTextScreen) {
+  TestPc t;
+  int status = t.run([&] {
+    Registers r;
+    r.ax = 0x0200;
+    r.dx = 'A';
+    dos(r);
+    const char text[] = "bc\n\r$ignored";
+    for (size_t i = 0; i < sizeof text; ++i) machine::pc().write8(FarPtr{0x3000, uint16_t(i)}, uint8_t(text[i]));
+    r.ax = 0x0900;
+    r.ds = 0x3000;
+    r.dx = 0;
+    dos(r);
+    r.ax = 0x4C07;
+    dos(r);
+    ADD_FAILURE() << "DOS function 4Ch returned";
+  });
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(t.output, "Abc\n\r");
+}
+
+}  // namespace
