@@ -1,0 +1,125 @@
+// The show's command line as users and scripts run it: options, headless shots, the end
+// message, reproducibility, and the real window under a virtual X server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "host/show_options.h"
+#include "support/test_pc.h"
+
+using testing_support::run_command;
+using testing_support::ScratchDirectory;
+
+namespace {
+
+const std::string SHOW = std::string(KORVADIN_BINARY_DIR) + "/korvadin";
+const std::string DATA = KORVADIN_DATA_DIR;
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
+  auto parsed = host::parse_show_options({"--dir", "d", "--headless", "--until", "12", "--shot", "1.5:a.png",
+                                          "--shot", "7:b.png", "--wav", "s.wav", "--keys",
+                                          "3.5:down:rshift;3.6:up:rshift;4:tap:q", "--cpu", "386dx33"});
+  ASSERT_EQ(parsed.outcome, host::ParseOutcome::Run) << parsed.error;
+  const host::ShowOptions& o = parsed.options;
+  EXPECT_EQ(o.directory, "d");
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.until_seconds, 12.0);
+  ASSERT_EQ(o.shots.size(), 2u);
+  EXPECT_EQ(o.shots[0].seconds, 1.5);
+  EXPECT_EQ(o.shots[1].path, "b.png");
+  EXPECT_EQ(o.wav_path, "s.wav");
+  ASSERT_EQ(o.keys.size(), 4u);  // the tap is a press and a release
+  EXPECT_EQ(o.keys[0].key.make, 0x36);
+  EXPECT_FALSE(o.keys[1].press);
+  EXPECT_EQ(o.keys[2].key.make, 0x10);
+  EXPECT_EQ(o.cpu_hz, 33'000'000u);
+
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+           {"--bogus"}, {"--until"}, {"--until", "soon"}, {"--shot", "a.png"}, {"--shot", "x:a.png"},
+           {"--keys", "1:press:q"}, {"--keys", "1:down:f13"}, {"--keys", "down:q"}, {"--cpu", "z80"},
+           {"--scale", "0"}, {"--dir"}}) {
+    EXPECT_EQ(host::parse_show_options(bad).outcome, host::ParseOutcome::Error) << bad[0];
+  }
+}
+
+TEST(ShowCommand, BadOptionExitsWithStatus2BeforeAnythingElse) {
+  ScratchDirectory dir;
+  std::string out;
+  EXPECT_EQ(run_command(SHOW + " --headless --dir " + dir.path() + " --shot 1:" + dir.file("x.png") +
+                            " --frobnicate 2>/dev/null",
+                        &out),
+            2);
+  EXPECT_EQ(out, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("x.png")));
+  EXPECT_EQ(run_command(SHOW + " --help", &out), 0);
+  EXPECT_NE(out.find("--headless"), std::string::npos);
+  EXPECT_EQ(run_command(SHOW + " --version", &out), 0);
+  EXPECT_EQ(out.rfind("korvadin ", 0), 0u);
+}
+
+TEST(ShowCommand, MissingModuleSaysFileNotFound) {
+  ScratchDirectory dir;
+  std::string out;
+  EXPECT_EQ(run_command(SHOW + " --headless --dir " + dir.path() + " --until 5", &out), 0);
+  EXPECT_EQ(out, "File not found:  korvadin.000");
+}
+
+TEST(ShowCommand, HeadlessRunsAreReproducibleAndEndWithTheEndMessage) {
+  ScratchDirectory a, b;
+  auto run = [](const ScratchDirectory& dir, std::string& out) {
+    return run_command(SHOW + " --headless --dir " + DATA + " --until 12 --shot 1:" + dir.file("1.png") +
+                           " --shot 4:" + dir.file("4.png") + " --shot 7:" + dir.file("7.png") + " --wav " +
+                           dir.file("s.wav"),
+                       &out);
+  };
+  std::string out_a, out_b;
+  ASSERT_EQ(run(a, out_a), 0);
+  ASSERT_EQ(run(b, out_b), 0);
+  std::string end_message = std::string(34, ' ') + "- Orvik - \n\r";
+  ASSERT_GE(out_a.size(), end_message.size());
+  EXPECT_EQ(out_a.substr(out_a.size() - end_message.size()), end_message);
+  EXPECT_EQ(out_a, out_b);
+  for (const char* name : {"1.png", "4.png", "7.png", "s.wav"}) {
+    std::vector<uint8_t> first = read_file(a.file(name));
+    EXPECT_GT(first.size(), 100u) << name;
+    EXPECT_EQ(first, read_file(b.file(name))) << name;
+  }
+  // Three different pictures.
+  EXPECT_NE(read_file(a.file("1.png")), read_file(a.file("4.png")));
+  EXPECT_NE(read_file(a.file("4.png")), read_file(a.file("7.png")));
+}
+
+// Runs the real window front end on a virtual X server and looks at the screen.
+TEST(ShowWindow, OpensAWindowThatShowsThePictures) {
+  if (run_command("command -v Xvfb >/dev/null && test -x /usr/bin/import") != 0)
+    GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
+  ScratchDirectory dir;
+  int display = 90 + int(getpid() % 100);
+  std::string x = "DISPLAY=:" + std::to_string(display);
+  std::string server = "Xvfb :" + std::to_string(display) + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!";
+  std::string pid;
+  ASSERT_EQ(run_command(server, &pid), 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::string show = x + " SDL_AUDIODRIVER=dummy " + SHOW + " --dir " + DATA + " --scale 1 --until 3 >/dev/null 2>&1 &";
+  run_command(show);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  std::string shot = dir.file("screen.png");
+  int captured = run_command(x + " /usr/bin/import -window root " + shot + " 2>/dev/null");
+  // The mean brightness of the screen: the logo picture is far from the black of an empty X screen.
+  std::string mean;
+  run_command("/usr/bin/convert " + shot + " -colorspace gray -format '%[fx:mean]' info: 2>/dev/null", &mean);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  run_command("kill " + pid + " 2>/dev/null");
+  ASSERT_EQ(captured, 0);
+  EXPECT_GT(std::stod(mean.empty() ? "0" : mean), 0.005) << "the screen is black";
+}
+
+}  // namespace

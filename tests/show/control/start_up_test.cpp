@@ -1,0 +1,151 @@
+// Start-up and the ways out: the module loader, the hex printer, the retrace wait and the
+// Right Shift exit.
+#include <gtest/gtest.h>
+
+#include "machine/keyboard.h"
+#include "machine/vga.h"
+#include "show/assets/pictures.h"
+#include "show/control/dos_calls.h"
+#include "show/control/fatal_exit.h"
+#include "show/control/memory_map.h"
+#include "show/control/run_show.h"
+#include "show/display/vga_primitives.h"
+#include "support/test_pc.h"
+
+using testing_support::TestPc;
+
+namespace {
+
+// Loads the module the way run_show does (after shrinking the program's block); returns whether
+// the load came back.
+bool load_module(TestPc& t, std::vector<uint8_t>* loaded = nullptr) {
+  bool returned = false;
+  t.run([&] {
+    show::dos::resize(show::PSP_SEGMENT, show::PROGRAM_PARAGRAPHS);
+    uint16_t segment = show::load_whole_file(show::MODULE_FILE_NAME);
+    returned = true;
+    if (loaded) {
+      loaded->resize(t.directory.read(show::MODULE_FILE_NAME).size());
+      machine::pc().copy_out(loaded->data(), machine::FarPtr{segment, 0}, loaded->size());
+    }
+  });
+  return returned;
+}
+
+std::vector<uint8_t> pattern_bytes(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7 + i / 251);
+  return bytes;
+}
+
+TEST(LoadWholeFile, RejectsSizesWhoseLastReadIsShorterThan68Bytes) {
+  struct Case {
+    size_t size;
+    bool loads;
+  };
+  for (Case c : {Case{32768, false}, Case{65536, false}, Case{32768 + 1, false}, Case{65536 + 67, false},
+                 Case{67, false}, Case{0, false}, Case{68, true}, Case{32768 + 68, true}, Case{100'000, true}}) {
+    TestPc t;
+    std::vector<uint8_t> file = pattern_bytes(c.size);
+    t.directory.write(show::MODULE_FILE_NAME, file);
+    std::vector<uint8_t> loaded;
+    EXPECT_EQ(load_module(t, &loaded), c.loads) << c.size;
+    if (c.loads) {
+      EXPECT_EQ(loaded, file) << c.size;
+      EXPECT_EQ(t.output, "");
+    } else {
+      EXPECT_EQ(t.output, "File not found:  korvadin.000") << c.size;
+      EXPECT_EQ(t.machine.vga->mode(), machine::Vga::Mode::Text);
+    }
+  }
+}
+
+TEST(LoadWholeFile, MissingOrTooLargeModulesAreNotFound) {
+  TestPc missing;
+  EXPECT_FALSE(load_module(missing));
+  EXPECT_EQ(missing.output, "File not found:  korvadin.000");
+
+  TestPc too_large;  // does not fit below 640 KB, whatever its paragraph count
+  too_large.directory.write(show::MODULE_FILE_NAME, pattern_bytes(1'048'576 + 100));
+  EXPECT_FALSE(load_module(too_large));
+  EXPECT_EQ(too_large.output, "File not found:  korvadin.000");
+}
+
+TEST(PrintHex16, FourUpperCaseDigitsMostSignificantFirst) {
+  for (auto [value, text] : {std::pair{0x0000, "0000"}, {0x00A2, "00A2"}, {0xBEEF, "BEEF"}, {0x1234, "1234"}}) {
+    TestPc t;
+    t.run([value = value] { show::print_hex16(uint16_t(value)); });
+    EXPECT_EQ(t.output, text);
+  }
+}
+
+TEST(FatalExit, PrintsTheErrorCodeThenTheMessageInTextMode) {
+  TestPc t;
+  t.run([] {
+    show::set_video_mode(show::MODE_CHAINED256);
+    show::fatal_exit(" XMS alloc error !\n\r", uint8_t(0xA2));
+  });
+  EXPECT_EQ(t.output, "00A2 XMS alloc error !\n\r");
+  EXPECT_EQ(t.machine.vga->mode(), machine::Vga::Mode::Text);
+}
+
+TEST(WaitRetrace, TwoWaitsAreOneRefreshApartAndNeverReturnMidRetrace) {
+  TestPc t;
+  t.run([&] {
+    show::wait_retrace();
+    double first = t.seconds();
+    show::wait_retrace();  // called at once, during the retrace just begun
+    double second = t.seconds();
+    show::wait_retrace();
+    double refresh = 449.0 * 800.0 / 25'175'000.0;
+    EXPECT_NEAR(second - first, refresh, 2e-6);
+    EXPECT_NEAR(t.seconds() - second, refresh, 2e-6);
+    EXPECT_NEAR(1.0 / refresh, 70.086, 0.001);
+  });
+}
+
+TEST(MaxScanLine, ThreeShowsOnlyTheFirstHundredRows) {
+  TestPc t;
+  t.run([] {
+    show::set_video_mode(show::MODE_CHAINED256);
+    std::vector<uint8_t> picture(show::PICTURE_BYTES, 0);
+    std::fill(picture.begin() + 100 * 320, picture.end(), 15);  // rows 100..199 white
+    picture[99 * 320] = 4;
+    show::copy_picture(picture.data());
+    show::set_max_scan_line(0x03);
+  });
+  machine::Frame frame = t.machine.vga->scan_out();
+  for (int line = 0; line < 400; ++line) ASSERT_EQ(frame.rgb[size_t(line) * 320 * 3 + 5 * 3], 0) << line;
+  EXPECT_NE(frame.rgb[size_t(399) * 320 * 3], 0);  // row 99 fills the last four lines
+}
+
+TEST(RightShiftExit, HeldFromTheStartShowsOneRetraceOfLogoAndEndsSilently) {
+  TestPc t;
+  std::vector<uint8_t> module(200, 0);
+  t.directory.write(show::MODULE_FILE_NAME, module);
+  int graphics_frames = 0;
+  t.machine.vga->on_frame = [&](const machine::Frame&) {
+    if (t.machine.vga->mode() == machine::Vga::Mode::Chained256) ++graphics_frames;
+  };
+  t.machine.keyboard->send(0x36);
+  t.run([] { show::run_show(); });
+  EXPECT_EQ(graphics_frames, 1);
+  EXPECT_EQ(t.output, "");
+  EXPECT_EQ(t.machine.vga->mode(), machine::Vga::Mode::Text);
+  EXPECT_LT(t.seconds(), 1.0);
+}
+
+TEST(RightShiftExit, PressAndReleaseWithinOneRetraceIsNotSeen) {
+  TestPc t;
+  t.directory.write(show::MODULE_FILE_NAME, std::vector<uint8_t>(200, 0));
+  // During the second picture's hold, pressed 2 ms after a retrace and released 5 ms later,
+  // well before the next one.
+  machine::Time retrace = machine::Vga::retrace_start(315);
+  t.machine.clock.schedule(retrace + 2 * machine::MILLISECOND, [&] { t.machine.keyboard->send(0x36); });
+  t.machine.clock.schedule(retrace + 7 * machine::MILLISECOND, [&] { t.machine.keyboard->send(0xB6); });
+  t.machine.power_off_at(machine::from_seconds(12));
+  t.run([] { show::run_show(); });
+  EXPECT_EQ(t.output, show::END_MESSAGE);
+}
+
+}  // namespace
