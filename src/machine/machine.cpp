@@ -25,9 +25,7 @@ Machine::Machine(MachineConfig machine_config) : config(std::move(machine_config
 Machine::~Machine() = default;
 
 int Machine::run_program(const std::function<void()>& program) {
-  Pc* previous = nullptr;
   bind_pc(&pc);
-  (void)previous;
   try {
     program();
     return 0;  // a program that returns ends like one that calls DOS function 4Ch with 0
