@@ -1,0 +1,129 @@
+// The VGA's 16-colour planar mode (0Dh): CPU writes through the map mask and the write-mode-0
+// pipeline, and the picture scanned out through the attribute palette and CRTC 09h.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "machine/machine.h"
+#include "machine/vga.h"
+
+namespace machine {
+namespace {
+
+constexpr uint16_t SEQUENCER = 0x3C4;
+constexpr uint16_t GRAPHICS = 0x3CE;
+constexpr uint16_t CRTC = 0x3D4;
+constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
+constexpr uint16_t DAC_DATA = 0x3C9;
+constexpr uint8_t MAP_MASK = 0x02;
+constexpr uint8_t READ_MAP = 0x04;
+
+class VgaPlanarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bind_pc(&m_.pc);
+    m_.vga->set_mode(0x0D);
+  }
+  void TearDown() override { bind_pc(nullptr); }
+
+  void set_register(uint16_t index_port, uint8_t index, uint8_t value) {
+    m_.pc.out16(index_port, uint16_t(index | (value << 8)));
+  }
+  uint8_t plane_byte(int plane, uint16_t offset) {
+    set_register(GRAPHICS, READ_MAP, uint8_t(plane));
+    return m_.pc.read8({0xA000, offset});
+  }
+  std::array<uint8_t, 3> pixel(const Frame& frame, int x, int y) {
+    const uint8_t* p = &frame.rgb[(size_t(y) * size_t(frame.width) + size_t(x)) * 3];
+    return {p[0], p[1], p[2]};
+  }
+
+  Machine m_;
+};
+
+TEST_F(VgaPlanarTest, BiosDefaultsOfTheMode) {
+  EXPECT_EQ(m_.vga->mode(), Vga::Mode::Planar16);
+  EXPECT_EQ(m_.vga->sequencer(MAP_MASK), 0x0F);
+  EXPECT_EQ(m_.vga->crtc(0x09), 0xC0);  // scan doubling: 200 rows on 400 lines
+  EXPECT_EQ(m_.vga->crtc(0x13), 0x14);  // 40 bytes per row
+}
+
+TEST_F(VgaPlanarTest, MapMaskChoosesThePlanesAWriteReaches) {
+  struct Case {
+    uint8_t mask;
+    std::array<uint8_t, 4> planes;
+  };
+  uint16_t offset = 100;
+  for (Case c : {Case{0x0F, {0x5A, 0x5A, 0x5A, 0x5A}}, Case{0x01, {0x11, 0x5A, 0x5A, 0x5A}},
+                 Case{0x0A, {0x11, 0x22, 0x5A, 0x22}}, Case{0x00, {0x11, 0x22, 0x5A, 0x22}}}) {
+    set_register(SEQUENCER, MAP_MASK, c.mask);
+    uint8_t value = c.mask == 0x0F ? 0x5A : c.mask == 0x01 ? 0x11 : 0x22;
+    m_.pc.write8({0xA000, offset}, value);
+    for (int plane = 0; plane < 4; ++plane)
+      EXPECT_EQ(plane_byte(plane, offset), c.planes[size_t(plane)]) << "mask " << int(c.mask) << " plane " << plane;
+  }
+}
+
+TEST_F(VgaPlanarTest, WriteModeZeroPipelineUsesLatchesBitMaskSetResetAndFunction) {
+  m_.pc.write8({0xA000, 0}, 0xF0);     // all planes F0h
+  plane_byte(0, 0);                    // a read loads the four latches
+  set_register(GRAPHICS, 0x08, 0x0F);  // bit mask: low nibble from the CPU, high from the latch
+  m_.pc.write8({0xA000, 0}, 0x05);
+  EXPECT_EQ(plane_byte(2, 0), 0xF5);
+
+  set_register(GRAPHICS, 0x08, 0xFF);
+  set_register(GRAPHICS, 0x01, 0x01);  // set/reset enabled for plane 0 ...
+  set_register(GRAPHICS, 0x00, 0x01);  // ... with its bit set
+  m_.pc.write8({0xA000, 1}, 0x00);
+  EXPECT_EQ(plane_byte(0, 1), 0xFF);
+  EXPECT_EQ(plane_byte(1, 1), 0x00);
+
+  set_register(GRAPHICS, 0x01, 0x00);
+  plane_byte(0, 0);                           // latches F5h
+  set_register(GRAPHICS, 0x03, 0x18 | 0x04);  // XOR with the latch, rotate right by 4
+  m_.pc.write8({0xA000, 2}, 0x0F);            // rotated F0h, XOR F5h = 05h
+  EXPECT_EQ(plane_byte(3, 2), 0x05);
+}
+
+TEST_F(VgaPlanarTest, ColoursGoThroughTheAttributePaletteToDacEntries) {
+  // Colour c at column c of row 0, and a distinct grey in each DAC entry.
+  for (int plane = 0; plane < 4; ++plane) {
+    set_register(SEQUENCER, MAP_MASK, uint8_t(1 << plane));
+    uint8_t bits[2] = {0, 0};
+    for (int colour = 0; colour < 16; ++colour)
+      if (colour & (1 << plane)) bits[colour / 8] |= uint8_t(0x80 >> (colour % 8));
+    m_.pc.write8({0xA000, 0}, bits[0]);
+    m_.pc.write8({0xA000, 1}, bits[1]);
+  }
+  m_.pc.out8(DAC_WRITE_INDEX, 0);
+  for (int entry = 0; entry < 0x20; ++entry)
+    for (int i = 0; i < 3; ++i) m_.pc.out8(DAC_DATA, uint8_t(entry + 1));
+  Frame frame = m_.vga->scan_out();
+  ASSERT_EQ(frame.width, 320);
+  for (int colour = 0; colour < 16; ++colour) {
+    int entry = colour < 8 ? colour : 0x10 + colour - 8;
+    uint8_t v6 = uint8_t(entry + 1), v8 = uint8_t((v6 << 2) | (v6 >> 4));
+    EXPECT_EQ(pixel(frame, colour, 0), (std::array<uint8_t, 3>{v8, v8, v8})) << colour;
+  }
+}
+
+TEST_F(VgaPlanarTest, MaxScanLineZeroShows400RowsOf40Bytes) {
+  set_register(SEQUENCER, MAP_MASK, 0x0F);
+  m_.pc.write8({0xA000, 1 * 40}, 0x80);         // row 1, column 0: colour 15
+  m_.pc.write8({0xA000, 399 * 40 + 39}, 0x01);  // row 399, column 319
+  Frame doubled = m_.vga->scan_out();
+  std::array<uint8_t, 3> black = pixel(doubled, 1, 0), white = pixel(doubled, 0, 2);
+  EXPECT_NE(black, white);
+  EXPECT_EQ(pixel(doubled, 0, 1), black);  // memory row 0 on lines 0 and 1
+  EXPECT_EQ(pixel(doubled, 0, 3), white);  // memory row 1 on lines 2 and 3
+
+  set_register(CRTC, 0x09, 0x00);
+  Frame single = m_.vga->scan_out();
+  ASSERT_EQ(single.height, 400);
+  EXPECT_EQ(pixel(single, 0, 1), white);
+  EXPECT_EQ(pixel(single, 0, 2), black);
+  EXPECT_EQ(pixel(single, 319, 399), white);
+}
+
+}  // namespace
+}  // namespace machine
