@@ -8,6 +8,7 @@
 #include "show/control/music.h"
 #include "show/control/tick_count.h"
 #include "show/display/vga_primitives.h"
+#include "show/scenes/fractal_scene.h"
 #include "show/scenes/title_sequence.h"
 
 namespace show {
@@ -40,6 +41,7 @@ void run_show() {
 
   // The timeline.
   show_title_sequence();
+  run_fractal_scene();
 
   shutdown();
 }
