@@ -1,10 +1,12 @@
 #include "machine/machine.h"
 
 #include "machine/bios.h"
+#include "machine/dma8237.h"
 #include "machine/dos.h"
 #include "machine/keyboard.h"
 #include "machine/pic.h"
 #include "machine/pit.h"
+#include "machine/sb_dsp.h"
 #include "machine/system_control.h"
 #include "machine/vga.h"
 #include "machine/xms.h"
@@ -20,6 +22,10 @@ Machine::Machine(MachineConfig machine_config) : config(std::move(machine_config
   bios = std::make_unique<Bios>(*this);
   dos = std::make_unique<Dos>(*this, config.dos_directory);
   if (config.xms_present) xms = std::make_unique<Xms>(*this, config.xms_free_kb);
+  dma = std::make_unique<Dma8237>(ports, [this](uint32_t address) { return read(address); });
+  if (config.sound_blaster.model != SoundBlasterModel::None)
+    sound_blaster = std::make_unique<SbDsp>(clock, ports, *dma, audio, config.sound_blaster,
+                                            [this, line = config.sound_blaster.irq] { pic->raise(line); });
 }
 
 Machine::~Machine() = default;

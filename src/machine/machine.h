@@ -15,6 +15,7 @@
 #include "machine/costs.h"
 #include "machine/pc.h"
 #include "machine/port_bus.h"
+#include "machine/sound_blaster_config.h"
 
 namespace machine {
 
@@ -26,12 +27,15 @@ class Vga;
 class Bios;
 class Dos;
 class Xms;
+class Dma8237;
+class SbDsp;
 
 struct MachineConfig {
   uint64_t cpu_hz = DEFAULT_CPU_HZ;  // the emulated processor's speed in cycles per second
   std::string dos_directory = ".";   // the program's current directory
   bool xms_present = true;           // whether an XMS driver is loaded
   uint32_t xms_free_kb = 15 * 1024;  // extended memory the XMS driver can hand out
+  SoundBlasterConfig sound_blaster;  // model None: no card
 };
 
 class Machine {
@@ -84,6 +88,8 @@ class Machine {
   std::unique_ptr<Bios> bios;
   std::unique_ptr<Dos> dos;
   std::unique_ptr<Xms> xms;  // null when no driver is loaded
+  std::unique_ptr<Dma8237> dma;
+  std::unique_ptr<SbDsp> sound_blaster;  // null when there is no card
   Pc pc{*this};
 
  private:

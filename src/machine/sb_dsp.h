@@ -1,0 +1,124 @@
+// The Sound Blaster's DSP at base+6 (reset), +0Ah (read data), +0Ch (write command/data, and
+// write-buffer status on read) and +0Eh (read-buffer status; reading it acknowledges the 8-bit
+// DMA interrupt). It plays 8-bit unsigned samples that it takes from its DMA channel one byte at a
+// time, at the rate of its time constant, and raises its interrupt line at the end of each block.
+// The Pro model adds the mixer chip, whose register 0Eh switches the output to stereo.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "machine/audio_mixer.h"
+#include "machine/clock.h"
+#include "machine/dma8237.h"
+#include "machine/port_bus.h"
+#include "machine/sbpro_mixer.h"
+#include "machine/sound_blaster_config.h"
+
+namespace machine {
+
+class SbDsp {
+ public:
+  static constexpr uint8_t RESET_ANSWER = 0xAA;
+  // Time from the end of a reset pulse to the answer in the read buffer.
+  static constexpr Time RESET_ANSWER_DELAY = 20 * MICROSECOND;
+
+  enum class Command : uint8_t {
+    DirectOutput = 0x10,
+    SingleCycleOutput = 0x14,  // + length - 1, low and high byte
+    AutoInitOutput = 0x1C,     // block length from 48h
+    TimeConstant = 0x40,       // + time constant: byte rate = 1,000,000 / (256 - tc)
+    BlockLength = 0x48,        // + length - 1, low and high byte
+    HighSpeedAutoInit = 0x90,  // block length from 48h; no command is taken until a reset
+    HighSpeedSingleCycle = 0x91,
+    PauseDma = 0xD0,
+    SpeakerOn = 0xD1,
+    SpeakerOff = 0xD3,
+    ContinueDma = 0xD4,
+    ExitAutoInit = 0xDA,
+    Version = 0xE1,
+    RaiseInterrupt = 0xF2,
+  };
+
+  // `raise_irq` makes an edge on the card's interrupt line.
+  SbDsp(Clock& clock, PortBus& bus, Dma8237& dma, AudioMixer& audio, const SoundBlasterConfig& config,
+        std::function<void()> raise_irq);
+  ~SbDsp();
+  SbDsp(const SbDsp&) = delete;
+  SbDsp& operator=(const SbDsp&) = delete;
+
+  // State, for tests and the curious.
+  bool speaker_on() const { return speaker_on_; }
+  uint8_t time_constant() const { return time_constant_; }
+  bool playing() const { return transfer_ != Transfer::Idle; }
+  bool auto_initialised() const { return transfer_ == Transfer::AutoInit; }
+  bool high_speed() const { return high_speed_; }
+  bool stereo() const { return mixer_ && mixer_->stereo(); }
+  bool interrupt_pending() const { return irq_pending_; }
+  uint64_t bytes_played() const { return bytes_played_; }
+  const SbProMixer* mixer() const { return mixer_.get(); }
+
+ private:
+  enum class Transfer { Idle, SingleCycle, AutoInit };
+
+  uint8_t read_port(uint16_t offset);
+  void write_port(uint16_t offset, uint8_t value);
+  void write_reset(uint8_t value);
+  void reset();
+  void write_command_byte(uint8_t value);
+  void execute(uint8_t command);
+  void start_transfer(Transfer kind, uint32_t length, bool high_speed);
+  void stop_transfer();
+  void restart_sample_clock();
+  void schedule_sample();
+  void play_sample();
+  void receive(uint8_t byte);
+  void output(uint8_t byte);
+  void request_byte();
+  void raise_interrupt();
+  int sample_rate_hz() const;
+
+  Clock& clock_;
+  Dma8237& dma_;
+  AudioMixer& audio_;
+  AudioMixer::Source& source_;
+  const SoundBlasterConfig config_;
+  std::function<void()> raise_irq_;
+  std::unique_ptr<SbProMixer> mixer_;
+
+  // Commands.
+  std::deque<uint8_t> read_buffer_;
+  uint8_t last_read_ = 0;
+  bool in_reset_ = false;
+  uint8_t command_ = 0;
+  int parameters_expected_ = 0;
+  uint8_t parameters_[2] = {0, 0};
+  int parameters_received_ = 0;
+
+  // Playback.
+  bool speaker_on_ = false;
+  uint8_t time_constant_ = 0;      // 0: 3,906 bytes/s, as after power-on
+  uint32_t block_length_ = 0x800;  // the DSP's one length register, loaded by 48h and 14h
+  Transfer transfer_ = Transfer::Idle;
+  bool high_speed_ = false;
+  bool paused_ = false;
+  uint32_t bytes_left_ = 0;           // of the current block
+  std::optional<uint8_t> next_byte_;  // fetched from DMA, played at the next sample time
+  bool byte_requested_ = false;
+  Time sample_origin_ = 0;
+  int64_t samples_since_origin_ = 0;
+  Clock::EventId sample_event_ = 0;
+  bool irq_pending_ = false;
+  uint64_t bytes_played_ = 0;
+
+  // Stereo: the first byte of the pair in progress.
+  std::optional<int16_t> pair_first_;
+
+  Clock::EventId reset_answer_event_ = 0;
+  PortBus::Claim reset_port_, data_ports_;
+};
+
+}  // namespace machine
