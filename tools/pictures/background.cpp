@@ -151,6 +151,8 @@ IndexedPicture draw_background() {
     for (int x = 0; x < SCREEN_WIDTH; ++x) {
       const float t = std::clamp(tone[y * SCREEN_WIDTH + x], 0.0F, BRIGHTEST);
       const int level = std::min(static_cast<int>(BRIGHTEST), static_cast<int>(t + ordered_dither(x, y) + 0.5F));
+      // The floor has faded to nothing by the last row; the scene relies on that row being entry 0,
+      // so it is kept so whatever the dither does.
       picture.pixels[y * SCREEN_WIDTH + x] = TONE_INDEX[y == SCREEN_HEIGHT - 1 ? 0 : level];
     }
   }

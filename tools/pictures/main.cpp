@@ -15,6 +15,11 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 
+int usage() {
+  std::cerr << "usage: make_pictures [--png] OUTDIR\n";
+  return EXIT_USAGE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -24,16 +29,12 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--png") == 0) {
       with_png = true;
     } else if (argv[i][0] == '-' || !out_dir.empty()) {
-      std::cerr << "usage: make_pictures [--png] OUTDIR\n";
-      return EXIT_USAGE;
+      return usage();
     } else {
       out_dir = argv[i];
     }
   }
-  if (out_dir.empty()) {
-    std::cerr << "usage: make_pictures [--png] OUTDIR\n";
-    return EXIT_USAGE;
-  }
+  if (out_dir.empty()) return usage();
   const std::vector<std::pair<const char*, std::function<pictures::IndexedPicture()>>> designs = {
       {"logo", pictures::draw_logo},
       {"presents", pictures::draw_presents},

@@ -194,7 +194,6 @@ IndexedPicture reduce_to_exact_palette(const Image& picture, int colour_count, f
   }
 
   std::vector<Point> palette = median_cut(colours, colour_count);
-  while (static_cast<int>(palette.size()) < colour_count) palette.push_back(colours[palette.size()].colour);
   refine(colours, palette);
   const std::vector<int> owner = assign_every_entry(colours, palette);
 

@@ -111,7 +111,7 @@ IndexedPicture draw_title() {
 
   const Lettering word = set_text(CANVAS_WIDTH, CANVAS_HEIGHT, "Korvadin",
                                   {"NimbusSans-BoldItalic.otf", 60.0F * OVERSAMPLE, 1.0F * OVERSAMPLE},
-                                  {CANVAS_WIDTH / 2.0F, CANVAS_HEIGHT * 0.40F});
+                                  {CANVAS_WIDTH / 2.0F, CANVAS_HEIGHT * 0.35F});
   // A soft shadow cast down and to the right, under the lettering's dark rim.
   const Field coverage = downsample(word.coverage, OVERSAMPLE);
   const Field shadow = blur(coverage, 3.0F);
