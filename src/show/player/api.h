@@ -42,7 +42,7 @@ constexpr uint16_t BREAK_PENDING = 0x0008;   // a B or C command leaves the patt
 constexpr uint16_t POLL_SUSPENDED = 0x0010;  // PlayerPoll does nothing
 constexpr uint16_t ROW_JUST_READ = 0x0100;   // set by every row read, cleared after the next tick
 constexpr uint16_t STARTED = 0x0400;         // the output runs
-constexpr uint16_t STEREO = 0x0800;          // two output bytes per frame, left then right
+constexpr uint16_t STEREO = 0x0800;          // two output bytes per frame
 constexpr uint16_t WIDE_MIX = 0x1000;        // channels are summed in 16-bit words
 }  // namespace flag
 

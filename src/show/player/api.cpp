@@ -1,0 +1,208 @@
+#include "show/player/api.h"
+
+#include <algorithm>
+
+#include "show/player/mixer.h"
+#include "show/player/outputs/gus.h"
+#include "show/player/outputs/irq.h"
+#include "show/player/outputs/sample_timer.h"
+#include "show/player/outputs/sound_blaster.h"
+#include "show/player/sequencer.h"
+#include "show/player/settings.h"
+#include "show/player/song.h"
+
+namespace show::player {
+
+using machine::pc;
+using machine::Registers;
+
+uint16_t player_flags = 0;
+DeviceSettings device;
+
+bool is_gus() { return device.device_code == DEVICE_GUS; }
+bool is_dma_output() { return device.device_code == DEVICE_SB || device.device_code == DEVICE_SBPRO; }
+
+namespace {
+
+using PlayerFunctionEntry = void (*)(Registers&);
+constexpr PlayerFunctionEntry DISPATCH[PLAYER_FUNCTION_COUNT] = {
+    PlayerNop, PlayerInit, PlayerStart, PlayerStop, PlayerPoll, PlayerSuspendPoll, PlayerResumePoll, PlayerLoad,
+    PlayerJump,
+};
+
+constexpr uint8_t ALL_LINES_UNMASKED = 0x00;
+constexpr uint16_t CONVENTIONAL_MEMORY_END_SEGMENT = 0xA000;
+constexpr uint32_t PARAGRAPH_BYTES = 16;
+constexpr uint8_t FM_WIDE_GAIN = 0x60;
+constexpr uint16_t FM_NARROW_HEADROOM = 0x60;
+constexpr uint8_t SAMPLE_TIMER_IRQ = 0;
+
+// Set while a poll (or the start's first fill) mixes: a poll that finds it set leaves the ring
+// to the one already at work, so no two ever mix at once. The region it would have mixed is
+// mixed by the next poll, still a full turn of the ring ahead of the output.
+bool mixing = false;
+
+// Tests and sets `mixing` with interrupts disabled; false when someone else is mixing.
+bool claim_mixing() {
+  bool enabled = pc().interrupts_enabled();
+  pc().cli();
+  bool claimed = !mixing;
+  mixing = true;
+  if (enabled) pc().sti();
+  return claimed;
+}
+
+bool software_output() { return !is_gus(); }
+
+}  // namespace
+
+void player_call(Registers& registers) {
+  uint8_t function = registers.al();
+  if (function >= PLAYER_FUNCTION_COUNT) return;
+  DISPATCH[function](registers);
+}
+
+uint16_t player_flags_word() { return player_flags; }
+
+void PlayerNop(Registers&) {}
+
+void PlayerInit(Registers& r) {
+  uint8_t device_byte = r.ah();
+  if (device_byte & DEVICE_STEREO_BIT) player_flags |= flag::STEREO;
+  if (device_byte & DEVICE_WIDE_MIX_BIT) player_flags |= flag::WIDE_MIX;
+  device.device_code = device_byte & DEVICE_CODE_MASK;
+  device.base_port = r.dx;
+  device.irq = r.bh();
+  device.output_ready = true;
+  r.carry = false;
+  if (is_gus()) {
+    gus_reset();
+    device.service = gus_timer_isr;
+    return;
+  }
+  if (device.device_code >= DEVICE_SPEAKER) player_flags |= flag::WIDE_MIX;
+  // An index past the table takes its last rate.
+  uint8_t rate_index = std::min<uint8_t>(r.bl(), MIX_RATE_COUNT - 1);
+  uint16_t rate = MIX_RATES[rate_index].rate_hz;
+  if (device.device_code == DEVICE_SBPRO) sbpro_set_output_mode(flag_set(flag::STEREO));
+  mix_rate = flag_set(flag::STEREO) ? uint16_t(rate / 2) : rate;
+  bool buffers = allocate_mix_buffers();
+  switch (device.device_code) {
+    case DEVICE_SB:
+    case DEVICE_SBPRO:
+      device.output_ready = sb_init(rate_index);
+      r.carry = !device.output_ready;
+      device.service = sb_block_isr;
+      break;
+    case DEVICE_LPT_DAC:
+      device.service = lpt_dac_isr;
+      device.irq = SAMPLE_TIMER_IRQ;
+      break;
+    case DEVICE_SPEAKER:
+      build_speaker_map();
+      device.service = speaker_isr;
+      device.irq = SAMPLE_TIMER_IRQ;
+      break;
+    default:
+      opl_dac_setup();
+      device.service = opl_dac_isr;
+      device.irq = SAMPLE_TIMER_IRQ;
+      wide_gain = FM_WIDE_GAIN;
+      narrow_headroom = FM_NARROW_HEADROOM;
+      build_volume_tables();
+      break;
+  }
+  // Without its buffers a software output has nothing to play: it is never started.
+  if (!buffers) device.output_ready = false;
+}
+
+void PlayerStart(Registers&) {
+  pc().out8(PIC_MASTER_MASK, ALL_LINES_UNMASKED);
+  if (flag_set(flag::STARTED)) return;
+  // An output whose initialisation failed stays silent: a DSP that never answered would hold
+  // up every later write to it.
+  if (!device.output_ready) return;
+  player_flags |= flag::STARTED;
+  if (is_gus()) {
+    start_song();
+    install_irq_vector(device.irq, device.service);
+    gus_start_timer(song.ticks_per_second);
+    return;
+  }
+  claim_mixing();
+  start_song();
+  mix_region(0, RING_BYTES);
+  mixing = false;
+  install_irq_vector(device.irq, device.service);
+  if (is_dma_output()) {
+    sb_start();
+    return;
+  }
+  if (device.device_code == DEVICE_SPEAKER) speaker_setup();
+  start_sample_timer();
+}
+
+void PlayerStop(Registers&) {
+  if (!flag_set(flag::STARTED)) return;
+  player_flags &= uint16_t(~flag::STARTED);
+  restore_irq_vector();
+  if (is_gus()) {
+    pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+    gus_stop_timer();
+    gus_reset();
+  } else if (is_dma_output()) {
+    sb_stop();
+  } else {
+    stop_sample_timer();
+  }
+}
+
+void PlayerPoll(Registers&) {
+  if (is_gus() || flag_set(flag::POLL_SUSPENDED)) return;
+  // Before the start the song has no tick length and the output plays nothing to refill.
+  if (!flag_set(flag::STARTED) || !software_output()) return;
+  if (!claim_mixing()) return;
+  uint16_t position = is_dma_output() ? sb_play_position() : uint16_t(soft_play_position & (RING_BYTES - 2));
+  refill_ring(position);
+  mixing = false;
+}
+
+void PlayerSuspendPoll(Registers&) { player_flags |= flag::POLL_SUSPENDED; }
+
+void PlayerResumePoll(Registers&) { player_flags &= uint16_t(~flag::POLL_SUSPENDED); }
+
+void PlayerLoad(Registers& r) {
+  uint16_t segment = r.dx;
+  if (segment >= CONVENTIONAL_MEMORY_END_SEGMENT) {
+    r.carry = true;
+    return;
+  }
+  uint32_t available = (CONVENTIONAL_MEMORY_END_SEGMENT - segment) * PARAGRAPH_BYTES;
+  uint32_t image_bytes = r.cx != 0 ? std::min<uint32_t>(r.cx * PARAGRAPH_BYTES, available) : available;
+  uint8_t* data = pc().ram(machine::FarPtr{segment, 0}, image_bytes);
+  r.carry = load_module(segment, image_bytes, data) != LoadError::None;
+}
+
+void PlayerJump(Registers& r) { jump_to_order(r.ah()); }
+
+void reset_player() {
+  player_flags = 0;
+  device = DeviceSettings{};
+  song = SongState{};
+  for (ChannelState& channel : channels) channel = ChannelState{};
+  mix_rate = DEFAULT_MIX_RATE;
+  wide_gain = DEFAULT_WIDE_GAIN;
+  narrow_headroom = DEFAULT_NARROW_HEADROOM;
+  last_play_position = 0;
+  mix_cursor = 0;
+  mix_buffers = MixBuffers{};
+  reset_device_byte_map();
+  soft_play_position = 0;
+  saved_irq_vector = SavedIrqVector{};
+  mixing = false;
+  take_mixed_channel_frames();
+  set_sequencer_observer(nullptr);
+  set_row_observer(nullptr);
+}
+
+}  // namespace show::player

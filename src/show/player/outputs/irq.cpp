@@ -1,0 +1,44 @@
+#include "show/player/outputs/irq.h"
+
+#include "show/control/memory_map.h"
+
+namespace show::player {
+
+using machine::pc;
+
+SavedIrqVector saved_irq_vector;
+
+namespace {
+constexpr uint8_t MASTER_VECTOR_BASE = 0x08;
+constexpr uint8_t SLAVE_VECTOR_BASE = 0x70;
+constexpr uint8_t LINES_PER_CONTROLLER = 8;
+}  // namespace
+
+uint8_t irq_vector_number(uint8_t line) {
+  return line < LINES_PER_CONTROLLER ? uint8_t(MASTER_VECTOR_BASE + line)
+                                     : uint8_t(SLAVE_VECTOR_BASE + (line - LINES_PER_CONTROLLER));
+}
+
+void install_irq_vector(uint8_t line, machine::Routine service) {
+  uint8_t vector = irq_vector_number(line);
+  machine::FarPtr address = pc().install_routine(CODE_SEGMENT, std::move(service));
+  saved_irq_vector = SavedIrqVector{vector, pc().get_vector(vector), true};
+  pc().cli();
+  pc().set_vector(vector, address);
+  pc().sti();
+  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+}
+
+void restore_irq_vector() {
+  if (!saved_irq_vector.saved) return;
+  pc().cli();
+  pc().set_vector(saved_irq_vector.vector, saved_irq_vector.service);
+  pc().sti();
+}
+
+void acknowledge_irq(uint8_t line) {
+  if (line >= LINES_PER_CONTROLLER) pc().out8(PIC_SLAVE_COMMAND, NON_SPECIFIC_EOI);
+  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+}
+
+}  // namespace show::player

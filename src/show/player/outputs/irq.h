@@ -1,0 +1,36 @@
+// Hooking the player's interrupt service onto a hardware interrupt line, putting the previous
+// service back, and ending an interrupt. Every output uses these.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/pc.h"
+
+namespace show::player {
+
+constexpr uint16_t PIC_MASTER_COMMAND = 0x20;
+constexpr uint16_t PIC_MASTER_MASK = 0x21;
+constexpr uint16_t PIC_SLAVE_COMMAND = 0xA0;
+constexpr uint16_t PIC_SLAVE_MASK = 0xA1;
+constexpr uint8_t NON_SPECIFIC_EOI = 0x20;
+
+struct SavedIrqVector {
+  uint8_t vector = 0;
+  machine::FarPtr service;
+  bool saved = false;
+};
+
+// The slot PlayerStart replaced and what was in it, for PlayerStop.
+extern SavedIrqVector saved_irq_vector;
+
+// Lines 0 to 7 use vectors 08h to 0Fh, lines 8 to 15 vectors 70h to 77h.
+uint8_t irq_vector_number(uint8_t line);
+// Remembers the line's current vector, installs `service` there with interrupts disabled and
+// sends a non-specific end of interrupt to the master controller.
+void install_irq_vector(uint8_t line, machine::Routine service);
+// Writes the remembered vector back with interrupts disabled.
+void restore_irq_vector();
+// End of interrupt for a line: the slave first for lines 8 to 15, then the master.
+void acknowledge_irq(uint8_t line);
+
+}  // namespace show::player
