@@ -1,0 +1,21 @@
+// The 3D object scene: three shaded solids of revolution cross the screen from left to right over
+// the background picture, turning about all three axes on the timer's clock. Right Shift, Left
+// Shift and Ctrl tilt the object while held; Escape ends the scene.
+#pragma once
+
+#include <cstdint>
+
+namespace show {
+
+constexpr int16_t OBJECT_END_X = 430;        // the origin's column at which an object's pass ends
+constexpr int32_t OBJECT_START_TICK = -110;  // tick_count when the next object starts
+constexpr int16_t FIRST_FRAME_OBJECT_X = -120;
+
+// Which of the three solids is shown; back to 0 when the third one has crossed the screen.
+extern int object_index;
+
+// Expects tick_count set (the caller gives it −100) and the timer service running; sets mode 13h
+// itself. Returns on Escape or after the third object, leaving its last frame and palette shown.
+void run_object_scene();
+
+}  // namespace show
