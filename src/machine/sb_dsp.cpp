@@ -146,10 +146,12 @@ void SbDsp::write_command_byte(uint8_t value) {
   command_ = value;
   parameters_expected_ = parameter_count(value);
   parameters_received_ = 0;
+  parameters_[0] = parameters_[1] = 0;
   if (parameters_expected_ == 0) execute(command_);
 }
 
 void SbDsp::execute(uint8_t command) {
+  if (on_command) on_command(command, parameters_[0], parameters_[1]);
   uint32_t length = uint32_t(parameters_[0] | (parameters_[1] << 8)) + 1;
   switch (Command(command)) {
     case Command::SingleCycleOutput:

@@ -60,6 +60,9 @@ class SbDsp {
   bool interrupt_pending() const { return irq_pending_; }
   uint64_t bytes_played() const { return bytes_played_; }
   const SbProMixer* mixer() const { return mixer_.get(); }
+  // Called with every complete command before the DSP acts on it, parameter bytes included (a
+  // trace for tests and debugging).
+  std::function<void(uint8_t command, uint8_t parameter1, uint8_t parameter2)> on_command;
 
  private:
   enum class Transfer { Idle, SingleCycle, AutoInit };
