@@ -46,6 +46,12 @@ void put_text(std::vector<uint8_t>& out, size_t at, const std::string& text, siz
   std::memcpy(out.data() + at, text.data(), count);
 }
 
+void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
+  const size_t at = out.size();
+  out.resize(at + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 void pad_to_paragraph(std::vector<uint8_t>& out, uint8_t fill = 0) {
   out.resize((out.size() + PARAGRAPH - 1) / PARAGRAPH * PARAGRAPH, fill);
 }
@@ -164,7 +170,7 @@ std::vector<uint8_t> write(const Module& module) {
   out[0x33] = module.master_volume;
   out[0x34] = ULTRA_CLICK_REMOVAL;
   std::copy(module.channel_settings.begin(), module.channel_settings.end(), out.begin() + 0x40);
-  out.insert(out.end(), orders.begin(), orders.end());
+  append(out, orders);
 
   const size_t sample_pointers_at = out.size();
   const size_t pattern_pointers_at = sample_pointers_at + 2 * sample_count;
@@ -180,8 +186,7 @@ std::vector<uint8_t> write(const Module& module) {
 
   for (size_t i = 0; i < pattern_count; ++i) {
     put16(out, pattern_pointers_at + 2 * i, paragraph_of(out.size(), MAX_PARAPOINTER, "a pattern"));
-    const std::vector<uint8_t> packed = pack_pattern(module.patterns[i]);
-    out.insert(out.end(), packed.begin(), packed.end());
+    append(out, pack_pattern(module.patterns[i]));
     pad_to_paragraph(out);
   }
 
