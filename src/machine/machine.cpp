@@ -3,7 +3,11 @@
 #include "machine/bios.h"
 #include "machine/dma8237.h"
 #include "machine/dos.h"
+#include "machine/gf1.h"
 #include "machine/keyboard.h"
+#include "machine/lpt_dac.h"
+#include "machine/opl2.h"
+#include "machine/pc_speaker.h"
 #include "machine/pic.h"
 #include "machine/pit.h"
 #include "machine/sb_dsp.h"
@@ -22,6 +26,11 @@ Machine::Machine(MachineConfig machine_config) : config(std::move(machine_config
   bios = std::make_unique<Bios>(*this);
   dos = std::make_unique<Dos>(*this, config.dos_directory);
   if (config.xms_present) xms = std::make_unique<Xms>(*this, config.xms_free_kb);
+  pc_speaker = std::make_unique<PcSpeaker>(clock, audio, *pit, *system_control);
+  if (config.lpt_dac_present) lpt_dac = std::make_unique<LptDac>(clock, ports, audio);
+  if (config.opl_present) opl2 = std::make_unique<Opl2>(clock, ports, audio);
+  if (config.gus_present)
+    gf1 = std::make_unique<Gf1>(clock, ports, audio, config.gus_port, [this] { pic->raise(config.gus_irq); });
   dma = std::make_unique<Dma8237>(ports, [this](uint32_t address) { return read(address); });
   if (config.sound_blaster.model != SoundBlasterModel::None)
     sound_blaster = std::make_unique<SbDsp>(clock, ports, *dma, audio, config.sound_blaster,

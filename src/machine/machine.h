@@ -27,6 +27,10 @@ class Vga;
 class Bios;
 class Dos;
 class Xms;
+class PcSpeaker;
+class LptDac;
+class Opl2;
+class Gf1;
 class Dma8237;
 class SbDsp;
 
@@ -35,6 +39,11 @@ struct MachineConfig {
   std::string dos_directory = ".";   // the program's current directory
   bool xms_present = true;           // whether an XMS driver is loaded
   uint32_t xms_free_kb = 15 * 1024;  // extended memory the XMS driver can hand out
+  bool lpt_dac_present = true;       // an 8-bit converter on the printer port at 378h
+  bool opl_present = true;           // an FM chip at 388h
+  bool gus_present = true;           // a Gravis UltraSound, answering at gus_port on gus_irq
+  uint16_t gus_port = 0x240;
+  uint8_t gus_irq = 11;
   SoundBlasterConfig sound_blaster;  // model None: no card
 };
 
@@ -88,6 +97,10 @@ class Machine {
   std::unique_ptr<Bios> bios;
   std::unique_ptr<Dos> dos;
   std::unique_ptr<Xms> xms;  // null when no driver is loaded
+  std::unique_ptr<PcSpeaker> pc_speaker;
+  std::unique_ptr<LptDac> lpt_dac;  // null when absent, and so on
+  std::unique_ptr<Opl2> opl2;
+  std::unique_ptr<Gf1> gf1;
   std::unique_ptr<Dma8237> dma;
   std::unique_ptr<SbDsp> sound_blaster;  // null when there is no card
   Pc pc{*this};

@@ -20,6 +20,10 @@ class Pit {
   bool output(int counter) const;  // OUT at the current time
   uint32_t reload(int counter) const { return counters_[counter].reload; }
   uint8_t mode(int counter) const { return counters_[counter].mode; }
+  // Whether a full count has been loaded, and when counting from it began (for the speaker,
+  // which follows counter 2's output between changes).
+  bool counting(int counter) const { return counters_[counter].counting; }
+  Time count_origin(int counter) const { return counters_[counter].origin; }
   // Called whenever counter 2 is loaded or its gate changes (for the speaker).
   std::function<void()> on_counter2_change;
 

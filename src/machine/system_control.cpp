@@ -11,8 +11,10 @@ SystemControl::SystemControl(Clock& clock, PortBus& bus, Pit& pit) : clock_(cloc
         return uint8_t((value_ & 0x0F) | (refresh ? 0x10 : 0) | (pit_.output(2) ? 0x20 : 0));
       },
       [this](uint16_t, uint8_t value) {
+        uint8_t changed = uint8_t((value_ ^ value) & 0x03);
         value_ = value;
         pit_.set_gate2(value & 0x01);
+        if (changed && on_speaker_change) on_speaker_change();
       });
 }
 

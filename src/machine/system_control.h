@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "machine/clock.h"
 #include "machine/pit.h"
@@ -15,6 +16,9 @@ class SystemControl {
  public:
   SystemControl(Clock& clock, PortBus& bus, Pit& pit);
   bool speaker_enabled() const { return value_ & 0x02; }
+  bool gate2() const { return value_ & 0x01; }
+  // Called after a write that changed the gate or the speaker data enable.
+  std::function<void()> on_speaker_change;
 
  private:
   Clock& clock_;

@@ -1,0 +1,158 @@
+#include "show/player/outputs/sample_timer.h"
+
+#include "show/player/mixer.h"
+#include "show/player/outputs/irq.h"
+
+namespace show::player {
+
+using machine::pc;
+
+uint16_t soft_play_position = 0;
+
+namespace {
+
+// The timer chip.
+constexpr uint16_t PIT_COUNTER0 = 0x40;
+constexpr uint16_t PIT_COUNTER2 = 0x42;
+constexpr uint16_t PIT_CONTROL = 0x43;
+constexpr uint8_t COUNTER0_SQUARE_WAVE = 0x36;    // low then high byte, mode 3
+constexpr uint8_t COUNTER0_RATE_GENERATOR = 0x34;  // low then high byte, mode 2
+constexpr uint8_t COUNTER0_ONE_SHOT = 0x30;       // low then high byte, mode 0
+constexpr uint8_t COUNTER0_LATCH = 0x00;
+constexpr uint8_t COUNTER2_ONE_SHOT_WORD = 0xB0;  // low then high byte, mode 0
+constexpr uint8_t COUNTER2_ONE_SHOT_BYTE = 0x90;  // low byte only, mode 0
+
+// System control port B: counter 2's gate and the speaker data enable.
+constexpr uint16_t SYSTEM_CONTROL = 0x61;
+constexpr uint8_t SPEAKER_BITS = 0x03;
+
+constexpr uint16_t LPT_DATA = 0x378;
+constexpr uint16_t OPL_INDEX = 0x388;
+constexpr uint16_t OPL_DATA = 0x389;
+constexpr uint16_t DELAY_PORT = 0x300;
+constexpr int OPL_INDEX_DELAY_READS = 6;
+constexpr int OPL_DATA_DELAY_READS = 25;
+constexpr int OPL_SAMPLE_DELAY_READS = 2;
+// The total level of channel 1's carrier: the converter.
+constexpr uint8_t OPL_DAC_REGISTER = 0x44;
+
+constexpr uint32_t SAMPLE_TIMER_DIVIDEND = 1193317;
+constexpr uint32_t SPEAKER_PULSE_SCALE = 4670;
+constexpr uint16_t RING_MASK = RING_BYTES - 1;
+
+// The FM chip's set-up waits, in timer input clocks: each lets a keyed channel's phase run to
+// near the top of its sine before the frequency is zeroed and the phase stands still.
+constexpr uint16_t FIRST_WAIT_CLOCKS = 17751;
+constexpr uint16_t SECOND_WAIT_CLOCKS = 34130;
+
+void delay_reads(int count) {
+  for (int i = 0; i < count; ++i) pc().in8(DELAY_PORT);
+}
+
+void opl_write(uint8_t index, uint8_t value) {
+  pc().out8(OPL_INDEX, index);
+  delay_reads(OPL_INDEX_DELAY_READS);
+  pc().out8(OPL_DATA, value);
+  delay_reads(OPL_DATA_DELAY_READS);
+}
+
+void opl_write_range(uint8_t first, uint8_t last, uint8_t value) {
+  for (unsigned index = first; index <= last; ++index) opl_write(uint8_t(index), value);
+}
+
+void write_counter0(uint8_t control, uint16_t count) {
+  pc().out8(PIT_CONTROL, control);
+  pc().out8(PIT_COUNTER0, uint8_t(count));
+  pc().out8(PIT_COUNTER0, uint8_t(count >> 8));
+}
+
+// Counts `clocks` timer input clocks on counter 0, which counts down from 65,536 in mode 0,
+// with interrupts disabled so the set-up is not stretched by a service.
+void wait_timer_clocks(uint16_t clocks) {
+  bool enabled = pc().interrupts_enabled();
+  pc().cli();
+  write_counter0(COUNTER0_ONE_SHOT, 0);
+  for (;;) {
+    pc().out8(PIT_CONTROL, COUNTER0_LATCH);
+    uint8_t low = pc().in8(PIT_COUNTER0);
+    uint8_t high = pc().in8(PIT_COUNTER0);
+    uint16_t elapsed = uint16_t(0 - uint16_t(low | (high << 8)));
+    if (elapsed >= clocks) break;
+  }
+  if (enabled) pc().sti();
+}
+
+// The next byte of the ring, as the services play it.
+uint8_t next_ring_byte() {
+  uint8_t byte = mix_buffers.output_ring ? mix_buffers.output_ring[soft_play_position] : SILENCE_BYTE;
+  soft_play_position = uint16_t((soft_play_position + 1) & RING_MASK);
+  return byte;
+}
+
+}  // namespace
+
+void build_speaker_map() {
+  device_byte_map[0] = 1;
+  for (uint32_t j = 1; j < 256; ++j) device_byte_map[j] = uint8_t((j - 1) * SPEAKER_PULSE_SCALE / mix_rate + 1);
+}
+
+void opl_dac_setup() {
+  opl_write(0x01, 0x00);
+  opl_write(0x08, 0x00);
+  opl_write_range(0xB0, 0xB8, 0x01);  // every channel keyed off
+  opl_write_range(0xC0, 0xC8, 0x00);
+  opl_write_range(0x20, 0x35, 0x20);  // sustained envelopes, multiplier 1/2
+  opl_write_range(0x40, 0x55, 0x3F);  // quietest
+  opl_write_range(0x60, 0x75, 0xF0);  // fastest attack, no decay
+  opl_write_range(0x80, 0x95, 0xFF);
+  opl_write_range(0xA0, 0xA8, 0xC5);
+  opl_write(0xB0, 0x34);  // channel 0 keyed on: block 5, frequency number 0C5h
+  wait_timer_clocks(FIRST_WAIT_CLOCKS);
+  opl_write(0xA0, 0x00);
+  opl_write(0xB0, 0x3C);  // frequency number 0: the phase stands still
+  opl_write(0xB1, 0x34);  // channel 1 keyed on
+  wait_timer_clocks(SECOND_WAIT_CLOCKS);
+  opl_write(0xA1, 0x00);
+  opl_write(0xB1, 0x3C);
+  write_counter0(COUNTER0_SQUARE_WAVE, 0);  // the power-on 18.2 Hz
+}
+
+void speaker_setup() {
+  pc().out8(SYSTEM_CONTROL, uint8_t(pc().in8(SYSTEM_CONTROL) | SPEAKER_BITS));
+  pc().out8(PIT_CONTROL, COUNTER2_ONE_SHOT_WORD);
+  pc().out8(PIT_COUNTER2, 0x01);
+  pc().out8(PIT_COUNTER2, 0x00);
+  pc().out8(PIT_CONTROL, COUNTER2_ONE_SHOT_BYTE);
+  pc().out8(PIT_COUNTER2, 0x01);
+}
+
+void start_sample_timer() {
+  write_counter0(COUNTER0_RATE_GENERATOR, uint16_t(SAMPLE_TIMER_DIVIDEND / mix_rate));
+}
+
+void stop_sample_timer() {
+  write_counter0(COUNTER0_SQUARE_WAVE, 0);
+  pc().out8(SYSTEM_CONTROL, uint8_t(pc().in8(SYSTEM_CONTROL) & ~SPEAKER_BITS));
+  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+}
+
+void lpt_dac_isr(machine::Registers&) {
+  pc().out8(LPT_DATA, next_ring_byte());
+  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+}
+
+void speaker_isr(machine::Registers&) {
+  // Each count restarts the one-shot: the speaker stays low for that many clocks.
+  pc().out8(PIT_COUNTER2, next_ring_byte());
+  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+}
+
+void opl_dac_isr(machine::Registers&) {
+  uint8_t byte = next_ring_byte();
+  pc().out8(OPL_INDEX, OPL_DAC_REGISTER);
+  delay_reads(OPL_SAMPLE_DELAY_READS);
+  pc().out8(OPL_DATA, byte);
+  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+}
+
+}  // namespace show::player
