@@ -38,6 +38,7 @@ std::optional<uint16_t> open_named(uint8_t function, const char* name, uint16_t 
 }  // namespace
 
 std::optional<uint16_t> open_read_only(const char* name) { return open_named(0x3D, name, 0); }
+std::optional<uint16_t> open_read_write(const char* name) { return open_named(0x3D, name, 2); }
 std::optional<uint16_t> create_file(const char* name) { return open_named(0x3C, name, 0); }
 
 std::optional<uint32_t> seek(uint16_t handle, uint8_t method, int32_t offset) {

@@ -7,6 +7,7 @@
 namespace show::dos {
 
 std::optional<uint16_t> open_read_only(const char* name);               // 3Dh, access mode 0
+std::optional<uint16_t> open_read_write(const char* name);              // 3Dh, access mode 2
 std::optional<uint16_t> create_file(const char* name);                  // 3Ch, normal attributes
 std::optional<uint32_t> seek(uint16_t handle, uint8_t method, int32_t offset);  // 42h
 // 3Fh into segment:offset; the byte count read, or nothing on an error.
