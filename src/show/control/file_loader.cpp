@@ -22,7 +22,11 @@ constexpr uint32_t LARGEST_FILE = 0xFFFFF;  // the paragraph count must fit in 1
   dos::terminate();
 }
 
+uint16_t last_loaded_paragraphs = 0;
+
 }  // namespace
+
+uint16_t loaded_file_paragraphs() { return last_loaded_paragraphs; }
 
 uint16_t load_whole_file(const char* name) {
   auto handle = dos::open_read_only(name);
@@ -30,8 +34,10 @@ uint16_t load_whole_file(const char* name) {
   auto size = dos::seek(*handle, SEEK_FROM_END, 0);
   // A file of a megabyte or more cannot be held in conventional memory at all.
   if (!size || *size > LARGEST_FILE) file_not_found(name);
-  auto segment = dos::allocate(uint16_t(*size / 16 + 1));
+  uint16_t paragraphs = uint16_t(*size / 16 + 1);
+  auto segment = dos::allocate(paragraphs);
   if (!segment) file_not_found(name);
+  last_loaded_paragraphs = paragraphs;
   dos::seek(*handle, SEEK_FROM_START, 0);
   uint16_t target = *segment;
   for (;;) {

@@ -1,15 +1,22 @@
-// The show's side of the music player: what run_show, fatal_exit and the Right Shift exit ask
-// of it, and whether it has been started (so that the error exits stop it only then).
+// The show's side of the music player: the calls run_show makes through the player's one entry,
+// and whether the player has been started (so that the error exits stop it only then).
 #pragma once
 
 #include <cstdint>
 
+#include "show/setup/sound_setup.h"
+
 namespace show {
 
-struct SoundSettings;
-
+// PlayerInit with the four settings exactly as sound_setup returned them.
+void init_music(const SoundSettings& settings);
+// PlayerLoad with the module image, then PlayerResumePoll; from here on the timer service and
+// the clip load poll the player.
+void load_music(uint16_t segment, uint16_t paragraphs);
+// PlayerStart.
+void start_music();
 bool music_started();
-// PlayerStop, when the player has been started.
+// PlayerStop.
 void stop_music();
 
 }  // namespace show

@@ -15,5 +15,7 @@ constexpr const char* END_MESSAGE = "                                  - Orvik -
 // Loads a whole file into a new DOS memory block and returns its segment; on failure prints
 // "File not found:  " and the name in text mode and ends the process.
 uint16_t load_whole_file(const char* name);
+// The size of the last file load_whole_file loaded, in paragraphs (what it allocated).
+uint16_t loaded_file_paragraphs();
 
 }  // namespace show
