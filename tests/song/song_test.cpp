@@ -3,14 +3,13 @@
 // the effects the player offers.
 #include <gtest/gtest.h>
 
-#include <libopenmpt/libopenmpt.hpp>
-#include <libopenmpt/libopenmpt_ext.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +28,9 @@ std::vector<uint8_t> read_file(const std::string& path) {
 }
 
 uint16_t word_at(const std::vector<uint8_t>& image, size_t at) { return image.at(at) | image.at(at + 1) << 8; }
-uint32_t dword_at(const std::vector<uint8_t>& image, size_t at) { return word_at(image, at) | word_at(image, at + 2) << 16; }
+uint32_t dword_at(const std::vector<uint8_t>& image, size_t at) {
+  return word_at(image, at) | word_at(image, at + 2) << 16;
+}
 
 // The parts of the file the show's player reads.
 struct SampleHeader {
@@ -53,11 +54,12 @@ struct SongFile {
     const size_t pointers = 0x60 + order_count;
     for (int i = 0; i < sample_count; ++i) {
       const size_t at = 16 * word_at(image, pointers + 2 * i);
-      samples.push_back({16 * (size_t{image.at(at + 0x0D)} << 16 | word_at(image, at + 0x0E)), dword_at(image, at + 0x10),
-                         dword_at(image, at + 0x14), dword_at(image, at + 0x18), dword_at(image, at + 0x20),
-                         (image.at(at + 0x1F) & 1) != 0});
+      samples.push_back({16 * (size_t{image.at(at + 0x0D)} << 16 | word_at(image, at + 0x0E)),
+                         dword_at(image, at + 0x10), dword_at(image, at + 0x14), dword_at(image, at + 0x18),
+                         dword_at(image, at + 0x20), (image.at(at + 0x1F) & 1) != 0});
     }
-    for (int i = 0; i < pattern_count; ++i) patterns_at.push_back(16 * word_at(image, pointers + 2 * (sample_count + i)));
+    for (int i = 0; i < pattern_count; ++i)
+      patterns_at.push_back(16 * word_at(image, pointers + 2 * (sample_count + i)));
     for (int channel = 0; channel < s3m::MAX_CHANNELS; ++channel) {
       const uint8_t setting = image[0x40 + channel];
       if (setting & 0x80) continue;

@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <libopenmpt/libopenmpt.hpp>
 
 namespace {
 
 uint16_t word_at(const std::vector<uint8_t>& image, size_t at) { return image[at] | image[at + 1] << 8; }
-uint32_t dword_at(const std::vector<uint8_t>& image, size_t at) { return word_at(image, at) | word_at(image, at + 2) << 16; }
+uint32_t dword_at(const std::vector<uint8_t>& image, size_t at) {
+  return word_at(image, at) | word_at(image, at + 2) << 16;
+}
 
 // Reads back a packed pattern at a byte offset the way a player does.
 s3m::Pattern unpack_pattern(const std::vector<uint8_t>& image, size_t at) {
@@ -161,8 +162,15 @@ TEST(S3mWriter, RejectsWhatTheFormatCannotHold) {
   const Case cases[] = {
       {"no samples", [](s3m::Module& m) { m.samples.clear(); }},
       {"100 samples", [](s3m::Module& m) { m.samples.resize(100, m.samples[0]); }},
-      {"no patterns", [](s3m::Module& m) { m.patterns.clear(); m.orders = {s3m::ORDER_END}; }},
-      {"order names a missing pattern", [](s3m::Module& m) { m.orders = {0, 2}; }},
+      {"no patterns",
+       [](s3m::Module& m) {
+         m.patterns.clear();
+         m.orders = {s3m::ORDER_END};
+       }},
+      {"order names a missing pattern",
+       [](s3m::Module& m) {
+         m.orders = {0, 2};
+       }},
       {"loop end past the data", [](s3m::Module& m) { m.samples[0].loop_end = 257; }},
       {"empty loop", [](s3m::Module& m) { m.samples[0].loop_start = m.samples[0].loop_end; }},
       {"sample volume 65", [](s3m::Module& m) { m.samples[1].volume = 65; }},

@@ -46,15 +46,15 @@ struct Sample {
   bool loop = false;
   uint32_t loop_start = 0;
   uint32_t loop_end = 0;
-  uint8_t volume = 64;  // default volume, 0..64
+  uint8_t volume = 64;    // default volume, 0..64
   uint32_t c2spd = 8363;  // playback rate of middle C in Hz
 };
 
 struct Cell {
-  uint8_t note = NO_NOTE;    // NO_NOTE, NOTE_OFF or (octave << 4) | semitone
-  uint8_t instrument = 0;    // 1..99, 0 = none
+  uint8_t note = NO_NOTE;      // NO_NOTE, NOTE_OFF or (octave << 4) | semitone
+  uint8_t instrument = 0;      // 1..99, 0 = none
   uint8_t volume = NO_VOLUME;  // 0..64 or NO_VOLUME
-  uint8_t command = 0;       // 0 = none, 1 = 'A' .. 26 = 'Z'
+  uint8_t command = 0;         // 0 = none, 1 = 'A' .. 26 = 'Z'
   uint8_t info = 0;
 
   bool empty() const { return note == NO_NOTE && instrument == 0 && volume == NO_VOLUME && command == 0; }

@@ -90,7 +90,8 @@ s3m::Sample crash() {
   Wave body(loop);
   for (double& x : body) x = noise.next();
   circular_highpass(body, 3000.0, rate);
-  for (int n = 0; n < attack; ++n) wave[n] = wave[n] * std::exp(-n / rate / 0.02) * 1.6 + body[(n - attack + 4 * loop) % loop] * 0.5;
+  for (int n = 0; n < attack; ++n)
+    wave[n] = wave[n] * std::exp(-n / rate / 0.02) * 1.6 + body[(n - attack + 4 * loop) % loop] * 0.5;
   for (double x : body) wave.push_back(0.5 * x);
   return make_sample("crash", wave, rate, DRUM_OCTAVE, true, attack, attack + loop, 64);
 }
@@ -151,7 +152,8 @@ Wave ensemble(double root_hz, double rate, int loop, const std::vector<std::pair
   static const double kDetuneCents[] = {-11.0, 0.0, 9.0};
   for (const auto& [semitones, weight] : intervals) {
     const double hz = root_hz * std::pow(2.0, semitones / 12.0);
-    for (double cents : kDetuneCents) add_saw(voice.partials, hz * std::pow(2.0, cents / 1200.0), weight, 3000.0, &phases);
+    for (double cents : kDetuneCents)
+      add_saw(voice.partials, hz * std::pow(2.0, cents / 1200.0), weight, 3000.0, &phases);
   }
   voice.spectrum = [cutoff_hz](double hz, double) { return lowpass_gain(hz, cutoff_hz, 0.0); };
   return render_additive(voice, loop, 0.0);
@@ -163,8 +165,8 @@ s3m::Sample pad(bool minor) {
   int loop = 0;
   const double rate = exact_rate(pitch, 11025.0, 196, loop);
   const int third = minor ? 3 : 4;
-  const Wave wave = ensemble(pitch, rate, loop, {{-12, 0.55}, {0, 0.8}, {third, 0.7}, {7, 0.7}}, 1300.0,
-                             minor ? 0x9AD1 : 0x9AD2);
+  const Wave wave =
+      ensemble(pitch, rate, loop, {{-12, 0.55}, {0, 0.8}, {third, 0.7}, {7, 0.7}}, 1300.0, minor ? 0x9AD1 : 0x9AD2);
   return make_sample(minor ? "pad minor" : "pad major", wave, rate, octave, true, 0, loop, 64);
 }
 
@@ -208,8 +210,18 @@ s3m::Sample chip() {
 }  // namespace
 
 std::vector<s3m::Sample> make_instruments() {
-  return {kick(), snare(), hat("closed hat", 0.07, 0.016, 0x4A71), hat("open hat", 0.28, 0.09, 0x4A72), crash(),
-          bass(), lead(), pad(true), pad(false), strings(), pluck(), chip()};
+  return {kick(),
+          snare(),
+          hat("closed hat", 0.07, 0.016, 0x4A71),
+          hat("open hat", 0.28, 0.09, 0x4A72),
+          crash(),
+          bass(),
+          lead(),
+          pad(true),
+          pad(false),
+          strings(),
+          pluck(),
+          chip()};
 }
 
 }  // namespace song

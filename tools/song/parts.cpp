@@ -6,12 +6,12 @@
 namespace song {
 namespace {
 
-constexpr uint8_t CRASH_FADE = 0x01;      // D01: a little quieter every tick
+constexpr uint8_t CRASH_FADE = 0x01;          // D01: a little quieter every tick
 constexpr uint8_t GHOST_SNARE_OFFSET = 0x08;  // O08: only the rattle of the snare's tail
-constexpr uint8_t SWING_DELAY = 0xD2;     // SD2: the off-beat hat two ticks late
-constexpr uint8_t TOM_DIVE = 0x06;        // E06: the tom's pitch falls
-constexpr uint8_t BASS_GLIDE = 0x06;      // G06
-constexpr uint8_t BASS_GLIDE_FADE = 0x01;  // L01
+constexpr uint8_t SWING_DELAY = 0xD2;         // SD2: the off-beat hat two ticks late
+constexpr uint8_t TOM_DIVE = 0x06;            // E06: the tom's pitch falls
+constexpr uint8_t BASS_GLIDE = 0x06;          // G06
+constexpr uint8_t BASS_GLIDE_FADE = 0x01;     // L01
 
 int row_of(int bar, int step) { return bar * ROWS_PER_BAR + step; }
 
@@ -43,11 +43,10 @@ bool on_left(Channel channel) {
     case ECHO:
     case PAD:
     case ARP:
+    case BASS_DOUBLE:
     case FLOW:
-    case SPEED:
-      return true;
-    default:
-      return false;
+    case SPEED: return true;
+    default: return false;
   }
 }
 
@@ -79,7 +78,7 @@ void drums(PatternBuilder& pattern, DrumStyle style, int bars) {
     switch (style) {
       case DrumStyle::groove:
         pattern.hits(KICK, row, bar == 3 ? "X...x...x...x.o." : "X...x...x...x...", Instrument::kick, 52, 46, 30);
-        pattern.hits(SNARE, row, odd_bar ? "....X.......X..o" : "....X.......X...", Instrument::snare, 48, 44, 20);
+        pattern.hits(SNARE, row, odd_bar ? "....X.......X..o" : "....X.......X...", Instrument::snare, 44, 40, 20);
         pattern.hits(HATS, row, bar == 3 ? "o.X.o.X.o.X.o..." : "o.X.o.X.o.X.o.Xo", Instrument::closed_hat, 32, 24, 15);
         if (bar == 3) pattern.note(HATS, row + 14, s3m::note(4, 0), Instrument::open_hat, 26);
         break;
@@ -90,8 +89,8 @@ void drums(PatternBuilder& pattern, DrumStyle style, int bars) {
         for (int step = 2; step < ROWS_PER_BAR; step += 4) pattern.effect(HATS, row + step, 'S', SWING_DELAY);
         break;
       case DrumStyle::lift:
-        pattern.hits(KICK, row, "X...x...x...x...", Instrument::kick, 52, 48, 30);
-        pattern.hits(SNARE, row, odd_bar ? "....X..o....X..o" : "....X.......X...", Instrument::snare, 48, 44, 18);
+        pattern.hits(KICK, row, "X...x...x...x...", Instrument::kick, 48, 44, 28);
+        pattern.hits(SNARE, row, odd_bar ? "....X..o....X..o" : "....X.......X...", Instrument::snare, 44, 40, 18);
         for (int step = 0; step < ROWS_PER_BAR; ++step) {
           if (step % 4 == 2) {
             pattern.note(HATS, row + step, s3m::note(4, 0), Instrument::open_hat, 24);
@@ -134,9 +133,7 @@ void bass(PatternBuilder& pattern, const Progression& chords, BassStyle style, i
     const uint8_t octave = transpose(root, 12);
     const int row = row_of(bar, 0);
     switch (style) {
-      case BassStyle::held:
-        pattern.note(BASS, row, root, Instrument::bass, volume);
-        break;
+      case BassStyle::held: pattern.note(BASS, row, root, Instrument::bass, volume); break;
       case BassStyle::rolling: {
         const std::string_view grid = "L.HL.HL.L.HL.H.H";
         for (int step = 0; step < ROWS_PER_BAR; ++step) {

@@ -11,7 +11,9 @@ namespace song {
 
 // One channel per part. The show's player puts a channel hard left or right, so the parts are
 // spread to balance the two sides: kick, hats, the lead's echo, pad and arpeggio left; snare, bass,
-// lead, strings, the arpeggio's echo and crash right. The last two channels carry only song-flow commands.
+// lead, strings, the arpeggio's echo and crash right. Kick and bass are also doubled on the other
+// side (the song writes them once; see `double_low_end`) so that the low end sits in the middle.
+// The last two channels carry only song-flow commands.
 enum Channel : int {
   KICK,
   SNARE,
@@ -24,8 +26,10 @@ enum Channel : int {
   ARP,
   ARP_ECHO,
   CRASH,
-  FLOW,   // tempo, pattern breaks, order jumps, pattern delays
-  SPEED,  // speed changes
+  KICK_DOUBLE,  // the kick, on the right
+  BASS_DOUBLE,  // the bass, on the left
+  FLOW,         // tempo, pattern breaks, order jumps, pattern delays
+  SPEED,        // speed changes
   CHANNEL_COUNT
 };
 

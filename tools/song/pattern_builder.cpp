@@ -43,8 +43,10 @@ uint8_t parse_note(std::string_view name) {
   if (name.size() < 2 || name.size() > 3) throw std::invalid_argument("bad note name: " + std::string(name));
   int semitone = semitone_of(name[0]);
   size_t at = 1;
-  if (name[at] == '#') ++semitone, ++at;
-  else if (name[at] == 'b') --semitone, ++at;
+  if (name[at] == '#')
+    ++semitone, ++at;
+  else if (name[at] == 'b')
+    --semitone, ++at;
   if (at != name.size() - 1 || name[at] < '0' || name[at] > '7')
     throw std::invalid_argument("bad note name: " + std::string(name));
   int octave = name[at] - '0';
@@ -90,7 +92,8 @@ Track melody(std::string_view text, Instrument instrument, const Phrasing& phras
         cell.command = s3m::command('G');
         cell.info = phrasing.glide;
         // The slide keeps going for the first rows of the note.
-        for (int r = 1; r < std::min(rows, 3); ++r) track[row + r] = {s3m::NO_NOTE, 0, s3m::NO_VOLUME, cell.command, cell.info};
+        for (int r = 1; r < std::min(rows, 3); ++r)
+          track[row + r] = {s3m::NO_NOTE, 0, s3m::NO_VOLUME, cell.command, cell.info};
       }
       if (phrasing.vibrato && rows >= phrasing.vibrato_after) {
         const int held_from = row + std::max(2, rows / 3);
@@ -139,7 +142,9 @@ void PatternBuilder::effect(int channel, int row, char letter, uint8_t info) {
   cell.info = info;
 }
 
-void PatternBuilder::volume(int channel, int row, int volume) { at(channel, row).volume = static_cast<uint8_t>(volume); }
+void PatternBuilder::volume(int channel, int row, int volume) {
+  at(channel, row).volume = static_cast<uint8_t>(volume);
+}
 
 void PatternBuilder::note_off(int channel, int row) {
   s3m::Cell& cell = at(channel, row);

@@ -42,13 +42,16 @@ const char* const LIFT_CHORDS = "F G Em Am";
 
 // The lead's melodies, four bars each (lengths in sixteenth-note rows).
 const char* const HOOK = "A4:3 C5 E5:2 D5:3 C5 B4:2  A4:6 C5:2 F5:4 E5  G4:3 C5 E5:2 G5:3 E5 C5:2  D5:6 B4:2 G4:8";
-const char* const ANSWER = "A4:3 C5 E5:2 D5:3 C5 B4:2  C5:3 A4 F4:2 G4 A4 C5:4  E5:3 D5 C5:2 E5:3 G5 E5:2  D5:4 B4 D5:8";
+const char* const ANSWER =
+    "A4:3 C5 E5:2 D5:3 C5 B4:2  C5:3 A4 F4:2 G4 A4 C5:4  E5:3 D5 C5:2 E5:3 G5 E5:2  D5:4 B4 D5:8";
 const char* const CALM_LINE_1 = "A4:4 C5 E5:8  D5:4 E5 B4:8  A4:4 C5 D5 F5  E5:16";
 const char* const CALM_LINE_2 = "A4:4 C5 E5 G5  G5:6 F5:2 E5:8  D5:4 E5:2 F5 A5:8  E5:6 D5:2 C5:4 A4";
 const char* const CALM_LINE_3 = "F5:4 E5 D5 C5  B4:4 C5 D5 E5  F5:4 E5 F5 A5  G5:8 D5:4 B4";
-const char* const THEME_1 = "C5:2 F5 A5:6 G5:2 F5 E5  D5:2 G5 B5:6 A5:2 G5 D5  E5:2 G5 B5:4 C6:2 B5 G5:4  A5:12 E5:2 G5";
+const char* const THEME_1 =
+    "C5:2 F5 A5:6 G5:2 F5 E5  D5:2 G5 B5:6 A5:2 G5 D5  E5:2 G5 B5:4 C6:2 B5 G5:4  A5:12 E5:2 G5";
 const char* const THEME_2 = "A5:4 C6 A5:2 G5 F5:4  G5:4 B5 D6 B5  B5:4 G5 E5 /G5  A5:8 E5:4 C5";
-const char* const THEME_3 = "D5:3 F5 A5:2 G5:3 F5 E5:2  E5:3 G5 B5:2 A5:3 G5 E5:2  F5:3 A5 C6:2 B5:3 A5 F5:2  G5:6 A5:2 B5:4 D6";
+const char* const THEME_3 =
+    "D5:3 F5 A5:2 G5:3 F5 E5:2  E5:3 G5 B5:2 A5:3 G5 E5:2  F5:3 A5 C6:2 B5:3 A5 F5:2  G5:6 A5:2 B5:4 D6";
 const char* const BREAKDOWN_LINE = "A5:16  B5:16  C6:12 B5:4  A5:16";
 
 Phrasing lead_phrasing(int volume) {
@@ -116,8 +119,15 @@ s3m::Pattern groove(const char* line) {
   s3m::Pattern p;
   PatternBuilder b(p);
   groove_base(b);
-  if (line) lead(b, line, lead_phrasing(44));
-  if (!line) crash(b, 0, 28);
+  if (line) {
+    lead(b, line, lead_phrasing(44));
+  } else {
+    // The first groove pattern is also where the song loops to: the lead of whatever came
+    // before (the intro's or the turnaround's) stops here.
+    b.note_off(LEAD, 0);
+    b.note_off(ECHO, 0);
+    crash(b, 0, 28);
+  }
   return p;
 }
 
@@ -174,8 +184,8 @@ s3m::Pattern calm_chip() {
   // A plucked counter-line on the lead channel, echoed on the other side.
   Phrasing pluck;
   pluck.volume = 32;
-  lead(b, "C6:2 A5 E5 A5 C6 E6 C6 A5  B5:2 G5 E5 G5 B5 D6 B5 G5  A5:2 F5 D5 F5 A5 C6 A5 F5  E5:2 A5 C6 E6 C6:8",
-       pluck, 3, 0.5, Instrument::pluck);
+  lead(b, "C6:2 A5 E5 A5 C6 E6 C6 A5  B5:2 G5 E5 G5 B5 D6 B5 G5  A5:2 F5 D5 F5 A5 C6 A5 F5  E5:2 A5 C6 E6 C6:8", pluck,
+       3, 0.5, Instrument::pluck);
   return p;
 }
 
@@ -206,6 +216,8 @@ s3m::Pattern build() {
   s3m::Pattern p;
   PatternBuilder b(p);
   section_start(b, GROOVE_TEMPO);
+  b.note_off(LEAD, 0);
+  b.note_off(ECHO, 0);
   // Two bars on E major, the dominant: the bass pedal grows row by row.
   b.note(PAD, 0, parse_note("E4"), Instrument::pad_major, 24);
   b.note(STRINGS, 0, parse_note("G#5"), Instrument::strings, 18);
@@ -359,9 +371,9 @@ std::vector<s3m::Pattern> make_patterns() {
 
 std::vector<uint8_t> make_orders() {
   const uint8_t marker = s3m::ORDER_MARKER;
-  std::vector<uint8_t> orders = {INTRO,  marker,         GROOVE_A, GROOVE_HOOK, GROOVE_ANSWER,  GROOVE_FILL,
-                                 marker, CALM_A,         CALM_B,   CALM_CHIP,   CALM_RISE,      BUILD,
-                                 marker, LIFT_A,         LIFT_B,   LIFT_C,      LIFT_D,         BREAKDOWN,
+  std::vector<uint8_t> orders = {INTRO,          marker, GROOVE_A, GROOVE_HOOK, GROOVE_ANSWER, GROOVE_FILL,
+                                 marker,         CALM_A, CALM_B,   CALM_CHIP,   CALM_RISE,     BUILD,
+                                 marker,         LIFT_A, LIFT_B,   LIFT_C,      LIFT_D,        BREAKDOWN,
                                  BREAKDOWN_RISE, LIFT_E, LIFT_F,   TURNAROUND,  s3m::ORDER_END};
   return orders;
 }

@@ -13,9 +13,7 @@ double Noise::next() {
   return static_cast<double>(state_) / 2147483648.0 - 1.0;
 }
 
-double note_hz(int octave, int semitone) {
-  return 440.0 * std::pow(2.0, (octave - 4) + (semitone - 9) / 12.0);
-}
+double note_hz(int octave, int semitone) { return 440.0 * std::pow(2.0, (octave - 4) + (semitone - 9) / 12.0); }
 
 double exact_rate(double pitch_hz, double wanted_hz, int cycles, int& loop_samples) {
   loop_samples = static_cast<int>(std::lround(cycles * wanted_hz / pitch_hz));
