@@ -155,8 +155,10 @@ void bass(PatternBuilder& pattern, const Progression& chords, BassStyle style, i
         pattern.note(BASS, row, root, Instrument::bass, volume);
         if (bar > 0) {
           // Slide from the last chord's root instead of striking the new one.
+          // Periods move by a fixed step, so wide intervals need a few rows to arrive.
           pattern.effect(BASS, row, 'G', BASS_GLIDE);
           pattern.effect(BASS, row + 1, 'L', BASS_GLIDE_FADE);
+          pattern.effect_rows(BASS, row + 2, row + 4, 'G', BASS_GLIDE);
         }
         pattern.note(BASS, row + 6, octave, Instrument::bass, volume - 10);
         pattern.effect(BASS, row + 6, 'S', cut_after(3));
@@ -179,7 +181,7 @@ void pads(PatternBuilder& pattern, const Progression& chords, int volume) {
 void strings(PatternBuilder& pattern, std::string_view line, int volume) {
   Phrasing phrasing;
   phrasing.volume = static_cast<uint8_t>(volume);
-  phrasing.glide = 0x08;
+  phrasing.glide = 0x02;
   pattern.place(STRINGS, melody(line, Instrument::strings, phrasing));
 }
 

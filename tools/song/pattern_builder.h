@@ -32,11 +32,13 @@ using Track = std::map<int, s3m::Cell>;
 // How a melody is played.
 struct Phrasing {
   uint8_t volume = 40;
-  uint8_t vibrato = 0;    // H info for the held part of long notes, 0 for none
+  // H info for the held part of long notes, 0 for none. The depth is in period units, so one
+  // depth sounds wider the higher the note: high lines want depth 1 or 2.
+  uint8_t vibrato = 0;
   int vibrato_after = 4;  // rows a note must last before it gets vibrato
   uint8_t fade = 0;       // D info (a slide down) for the end of long notes, 0 for none
   int fade_after = 12;    // rows a note must last before it fades
-  uint8_t glide = 0x20;   // G info for notes marked with '/'
+  uint8_t glide = 0x08;   // G info for notes marked with '/'
 };
 
 // A melody from text: "A4:3 C5:3 /E5:2 -:2 ..." Each token is a note name or '-' (a note off) or

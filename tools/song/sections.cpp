@@ -57,7 +57,7 @@ const char* const BREAKDOWN_LINE = "A5:16  B5:16  C6:12 B5:4  A5:16";
 Phrasing lead_phrasing(int volume) {
   Phrasing phrasing;
   phrasing.volume = static_cast<uint8_t>(volume);
-  phrasing.vibrato = 0x43;
+  phrasing.vibrato = 0x41;
   phrasing.vibrato_after = 6;
   phrasing.fade = 0x01;
   return phrasing;
@@ -65,7 +65,7 @@ Phrasing lead_phrasing(int volume) {
 
 Phrasing singing_phrasing(int volume) {
   Phrasing phrasing = lead_phrasing(volume);
-  phrasing.vibrato = 0x54;
+  phrasing.vibrato = 0x52;
   phrasing.vibrato_after = 4;
   phrasing.fade = 0x01;
   return phrasing;
@@ -285,7 +285,9 @@ s3m::Pattern breakdown() {
   strings(b, "C5:16 /D5:16 /E5:32", 20);
   arpeggios(b, chords, ArpStyle::sixteenths, 22);
   for (int row = 0; row < 64; row += 4) b.note(HATS, row + 2, s3m::note(4, 0), Instrument::closed_hat, 12);
-  lead(b, BREAKDOWN_LINE, singing_phrasing(40), 3, 0.5);
+  Phrasing high = singing_phrasing(40);
+  high.vibrato = 0x51;
+  lead(b, BREAKDOWN_LINE, high, 3, 0.5);
   crash(b, 0, 26);
   return p;
 }
