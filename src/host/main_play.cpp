@@ -1,7 +1,34 @@
-// korvadin-play: plays any S3M module through the show's own player (being built).
+// korvadin-play: plays any S3M module through the show's own music player on the virtual PC.
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  fprintf(stderr, "korvadin-play: not built yet\n");
-  return 1;
+#include "host/play_live_audio.h"
+#include "host/play_options.h"
+#include "host/play_session.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  host::PlayParseResult parsed = host::parse_play_options(arguments);
+  switch (parsed.outcome) {
+    case host::PlayParseOutcome::Help:
+      fputs(host::play_usage().c_str(), stdout);
+      return 0;
+    case host::PlayParseOutcome::Version:
+      printf("korvadin-play %s\n", KORVADIN_VERSION);
+      return 0;
+    case host::PlayParseOutcome::Error:
+      fprintf(stderr, "korvadin-play: %s\n%s", parsed.error.c_str(), host::play_usage().c_str());
+      return 2;
+    case host::PlayParseOutcome::Run:
+      break;
+  }
+  if (parsed.options.headless) return host::run_play_session(parsed.options, nullptr);
+  host::LiveAudio audio;
+  std::string error;
+  if (!audio.open(error)) {
+    fprintf(stderr, "korvadin-play: cannot play: %s (try --headless --wav FILE.wav)\n", error.c_str());
+    return 1;
+  }
+  return host::run_play_session(parsed.options, &audio);
 }

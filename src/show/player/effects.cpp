@@ -218,9 +218,10 @@ void row_start_action(uint8_t c, uint8_t command, uint8_t info) {
       set_speed(channel, info);
       break;
     case effect::ORDER_JUMP:
+      channel.command = 0;
+      if (info >= song.order_count) break;  // no such entry: the jump is ignored
       song.next_order = info;
       player_flags |= flag::BREAK_PENDING;
-      channel.command = 0;
       break;
     case effect::PATTERN_BREAK:
       player_flags |= flag::BREAK_PENDING;

@@ -16,11 +16,12 @@ namespace {
 SequencerObserver sequencer_observer = nullptr;
 RowObserver row_observer = nullptr;
 
-// A row of a hostile pattern may never close; no real row is longer than 32 five-byte entries,
-// and this bound stops a row once it has gone once round the 16-bit pattern offset.
 constexpr uint32_t ROW_BYTES_MAX = 0x10000;
 
-// Reads the bytes of the current pattern in place, advancing `pattern_offset`.
+// Reads the bytes of the current pattern in place, advancing `pattern_offset`. The packed
+// length is not read: rows run on until their closing zero, as trackers that ignore the length
+// play them (some files store lengths that cut their last row short). Reads stay inside the
+// image, and a row that never closes stops once it has gone all round the 16-bit offset.
 struct PatternReader {
   uint32_t base = ModuleImage::paragraph(song.pattern);
   uint32_t bytes_read = 0;
@@ -114,7 +115,9 @@ void decode_row() {
       uint8_t info = reader.next();
       channel.command = command;
       if (info != 0) channel.param = info;
-      if (command <= effect::LAST_WITH_ROW_START) row_start_action(c, command, info);
+      // A channel that is never ticked is never heard, and its commands do not steer the song
+      // either: a speed, jump or tempo there is left out, as trackers leave such channels out.
+      if (command <= effect::LAST_WITH_ROW_START && c < song.channel_count) row_start_action(c, command, info);
     } else {
       channel.command = 0;
     }

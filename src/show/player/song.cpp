@@ -56,7 +56,20 @@ bool instrument_header_offset(uint8_t instrument, uint32_t& offset) {
   return true;
 }
 
+namespace {
+LoadError last_error = LoadError::None;
+LoadError load(uint16_t segment, uint32_t image_bytes, uint8_t* image_data);
+}  // namespace
+
+LoadError last_load_error() { return last_error; }
+
 LoadError load_module(uint16_t segment, uint32_t image_bytes, uint8_t* image_data) {
+  last_error = load(segment, image_bytes, image_data);
+  return last_error;
+}
+
+namespace {
+LoadError load(uint16_t segment, uint32_t image_bytes, uint8_t* image_data) {
   using namespace module_header;
   ModuleImage image{segment, image_bytes, image_data};
   if (image.bytes < BYTES) return LoadError::ImageTooSmall;
@@ -108,5 +121,6 @@ LoadError load_module(uint16_t segment, uint32_t image_bytes, uint8_t* image_dat
   }
   return LoadError::None;
 }
+}  // namespace
 
 }  // namespace show::player

@@ -140,6 +140,8 @@ enum class LoadError : uint8_t {
   NoPlayableOrder,     // the order list holds only markers before its end
 };
 const char* load_error_text(LoadError error);
+// What the last load found, for a program that wants to say why PlayerLoad set the carry.
+LoadError last_load_error();
 
 // The load of PlayerLoad: takes the header values the player keeps from the image at `segment`
 // (`image_bytes` bytes from `image_data` in the machine's memory) and puts the song at its

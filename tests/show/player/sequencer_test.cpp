@@ -101,6 +101,7 @@ TEST_F(Sequencer, BreaksAndJumps) {
       {"B to a marker takes the next pattern after it", {{'B', 4}}, {5, 0}},
       {"B past the end of the list wraps to its start", {{'B', 7}}, {0, 0}},
       {"B and C on one row act like B alone", {{'C', 0}, {'B', 3}}, {3, 0}},
+      {"B to an entry the list does not have is ignored", {{'B', 0x20}}, {0, 6}},
   };
   for (const Case& c : cases) {
     sp::reset_player();
@@ -185,7 +186,9 @@ TEST_F(Sequencer, DisabledChannelsAreNotTicked) {
   module.channel_settings[1] = s3m::CHANNEL_OFF;
   module.channel_settings[2] = s3m::CHANNEL_LEFT;  // enabled, but after a disabled one
   module.patterns[0].rows[0][2] = note_cell(s3m::note(4, 0), 1, s3m::command('E'), 0x10);
+  module.patterns[0].rows[0][3] = command_cell('A', 0x02);  // not heard, so it steers nothing
   start(module);
+  EXPECT_EQ(sp::song.speed, 6);
   EXPECT_EQ(sp::song.channel_count, 2);
   EXPECT_EQ(sp::channels[2].period, 1712) << "the entry updates its record";
   ticks(4);

@@ -1,0 +1,159 @@
+#include "host/play_module_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace host {
+
+namespace {
+
+constexpr size_t HEADER_BYTES = 0x60;
+constexpr size_t SIGNATURE_OFFSET = 0x2C;
+constexpr size_t ORDER_COUNT = 0x20;
+constexpr size_t INSTRUMENT_COUNT = 0x22;
+constexpr size_t FILE_FORMAT = 0x2A;
+constexpr size_t ORDER_LIST = 0x60;
+constexpr uint16_t FORMAT_SIGNED = 1;
+constexpr uint16_t FORMAT_UNSIGNED = 2;
+
+// Instrument header fields.
+constexpr size_t INSTRUMENT_BYTES = 0x50;
+constexpr size_t TYPE = 0x00;
+constexpr size_t MEMSEG_HIGH = 0x0D;
+constexpr size_t MEMSEG_LOW = 0x0E;
+constexpr size_t LENGTH = 0x10;
+constexpr size_t LOOP_BEGIN = 0x14;
+constexpr size_t LOOP_END = 0x18;
+constexpr size_t PACKING = 0x1E;
+constexpr size_t FLAGS = 0x1F;
+constexpr size_t C2SPD = 0x20;
+constexpr uint8_t TYPE_SAMPLE = 1;
+constexpr uint8_t TYPE_FIRST_ADLIB = 2;
+constexpr uint8_t FLAG_STEREO = 0x02;
+constexpr uint8_t FLAG_16BIT = 0x04;
+constexpr uint32_t PLAYER_MAX_SAMPLE = 0xFFFF;
+
+uint16_t get16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+uint32_t get32(const std::vector<uint8_t>& b, size_t at) { return get16(b, at) | (uint32_t(get16(b, at + 2)) << 16); }
+void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  put16(b, at, uint16_t(v));
+  put16(b, at + 2, uint16_t(v >> 16));
+}
+
+// An instrument with no sample the player can play is pointed just past the image, where the
+// player hears nothing.
+void make_silent(std::vector<uint8_t>& image, size_t header) {
+  uint32_t past_image = uint32_t((image.size() + 15) / 16);
+  image[header + MEMSEG_HIGH] = 0;
+  put16(image, header + MEMSEG_LOW, uint16_t(std::min<uint32_t>(past_image, 0xFFFF)));
+  put32(image, header + LENGTH, 0);
+  put32(image, header + LOOP_BEGIN, 0);
+  put32(image, header + LOOP_END, 0);
+  image[header + FLAGS] = 0;
+}
+
+// One sample value, as a signed 16-bit level, from the file's encoding.
+int sample_level(const std::vector<uint8_t>& image, size_t at, bool wide, bool is_signed) {
+  if (wide) {
+    uint16_t raw = get16(image, at);
+    return is_signed ? int(int16_t(raw)) : int(raw) - 0x8000;
+  }
+  uint8_t raw = image[at];
+  return (is_signed ? int(int8_t(raw)) : int(raw) - 0x80) * 256;
+}
+
+// Turns the sample in place into unsigned 8-bit mono of `frames` bytes.
+void convert_sample(std::vector<uint8_t>& image, size_t start, uint32_t frames, bool wide, bool stereo,
+                    bool is_signed) {
+  size_t bytes_per_value = wide ? 2 : 1;
+  size_t channel_bytes = size_t(frames) * bytes_per_value;  // stereo: all left values, then all right
+  for (uint32_t i = 0; i < frames; ++i) {
+    int level = sample_level(image, start + i * bytes_per_value, wide, is_signed);
+    if (stereo) level = (level + sample_level(image, start + channel_bytes + i * bytes_per_value, wide, is_signed)) / 2;
+    image[start + i] = uint8_t((level >> 8) + 0x80);
+  }
+}
+
+}  // namespace
+
+bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::string& reason) {
+  if (file.size() < HEADER_BYTES || std::memcmp(&file[SIGNATURE_OFFSET], "SCRM", 4) != 0) {
+    reason = "not an S3M module (no SCRM signature)";
+    return false;
+  }
+  if (file.size() > MAX_MODULE_BYTES) {
+    reason = "too large for conventional memory (" + std::to_string(file.size()) + " bytes)";
+    return false;
+  }
+  module.image = file;
+  module.notices.clear();
+  std::vector<uint8_t>& image = module.image;
+  uint16_t format = get16(image, FILE_FORMAT);
+  bool is_signed = format == FORMAT_SIGNED;
+  size_t order_count = get16(image, ORDER_COUNT);
+  size_t instrument_count = get16(image, INSTRUMENT_COUNT);
+  bool adlib = false, packed = false, long_samples = false;
+  for (size_t i = 0; i < instrument_count; ++i) {
+    size_t pointer_at = ORDER_LIST + order_count + 2 * i;
+    if (pointer_at + 2 > image.size()) break;  // the player refuses the tables; it says so
+    size_t header = size_t(get16(image, pointer_at)) * 16;
+    if (header + INSTRUMENT_BYTES > image.size()) continue;
+    uint8_t type = image[header + TYPE];
+    if (type != TYPE_SAMPLE) {
+      adlib = adlib || type >= TYPE_FIRST_ADLIB;
+      make_silent(image, header);
+      continue;
+    }
+    if (image[header + PACKING] != 0) {
+      packed = true;
+      make_silent(image, header);
+      continue;
+    }
+    uint8_t flags = image[header + FLAGS];
+    bool wide = flags & FLAG_16BIT, stereo = flags & FLAG_STEREO;
+    size_t start = ((size_t(image[header + MEMSEG_HIGH]) << 16) | get16(image, header + MEMSEG_LOW)) * 16;
+    uint32_t frames = get32(image, header + LENGTH);
+    size_t bytes_per_frame = (wide ? 2 : 1) * (stereo ? 2 : 1);
+    if (frames == 0 || start >= image.size()) {
+      make_silent(image, header);
+      continue;
+    }
+    // A file cut short keeps what it has of the sample.
+    frames = uint32_t(std::min<size_t>(frames, (image.size() - start) / bytes_per_frame));
+    if (wide || stereo || is_signed) convert_sample(image, start, frames, wide, stereo, is_signed);
+    image[header + FLAGS] = uint8_t(flags & ~(FLAG_16BIT | FLAG_STEREO));
+    if (frames > PLAYER_MAX_SAMPLE || get32(image, header + LOOP_END) > PLAYER_MAX_SAMPLE) long_samples = true;
+    put32(image, header + LENGTH, std::min(frames, PLAYER_MAX_SAMPLE));
+    put32(image, header + LOOP_BEGIN, std::min(get32(image, header + LOOP_BEGIN), PLAYER_MAX_SAMPLE));
+    put32(image, header + LOOP_END, std::min(get32(image, header + LOOP_END), PLAYER_MAX_SAMPLE));
+    put32(image, header + C2SPD, std::min(get32(image, header + C2SPD), uint32_t(0xFFFF)));
+  }
+  put16(image, FILE_FORMAT, FORMAT_UNSIGNED);
+  if (adlib) module.notices.push_back("AdLib instruments are silent");
+  if (packed) module.notices.push_back("packed samples are silent");
+  if (long_samples) module.notices.push_back("samples longer than 64 KB are cut at 64 KB");
+  return true;
+}
+
+bool read_module_file(const std::string& path, ModuleFile& module, std::string& reason) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    reason = std::string("cannot read it (") + std::strerror(errno) + ")";
+    return false;
+  }
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    reason = "cannot read it";
+    return false;
+  }
+  return prepare_module(file, module, reason);
+}
+
+}  // namespace host

@@ -1,0 +1,24 @@
+// Reading a module file for korvadin-play: what is not an S3M module is refused with a reason;
+// what the player cannot take as it is (signed samples, 16-bit or stereo samples, samples
+// longer than 64 KB) is converted in a copy of the image, so that it plays.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct ModuleFile {
+  std::vector<uint8_t> image;       // what the player is given
+  std::vector<std::string> notices;  // one line each, for what plays differently (e.g. AdLib)
+};
+
+// Largest image korvadin-play places in conventional memory.
+constexpr uint32_t MAX_MODULE_BYTES = 0x80000;
+
+// Checks and converts a file's bytes; false with a one-line reason when it is no usable module.
+bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::string& reason);
+bool read_module_file(const std::string& path, ModuleFile& module, std::string& reason);
+
+}  // namespace host

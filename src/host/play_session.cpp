@@ -1,0 +1,211 @@
+#include "host/play_session.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/play_live_audio.h"
+#include "host/play_module_file.h"
+#include "host/play_monitor.h"
+#include "host/play_ring_stand_in.h"
+#include "host/wav_writer.h"
+#include "machine/dos.h"
+#include "machine/machine.h"
+#include "show/player/api.h"
+#include "show/player/mixer.h"
+#include "show/player/settings.h"
+#include "show/player/song.h"
+
+namespace host {
+
+namespace {
+
+namespace sp = show::player;
+using machine::Registers;
+
+constexpr uint16_t PROGRAM_PARAGRAPHS = 0x0100;
+constexpr uint8_t DOS_INTERRUPT = 0x21;
+constexpr uint16_t DOS_RESIZE = 0x4A00;
+constexpr uint16_t DOS_ALLOCATE = 0x4800;
+constexpr uint8_t TIMER_VECTOR = 0x08;
+constexpr uint16_t PIT_CONTROL = 0x43;
+constexpr uint16_t PIT_COUNTER_0 = 0x40;
+constexpr uint8_t COUNTER_0_SQUARE_WAVE = 0x36;
+constexpr uint16_t POLL_DIVISOR = 17045;  // 70 Hz
+constexpr uint16_t PIC_MASTER_COMMAND = 0x20;
+constexpr uint8_t END_OF_INTERRUPT = 0x20;
+constexpr machine::Time AUDIO_FLUSH_PERIOD = 20 * machine::MILLISECOND;
+constexpr machine::Time POSITION_DISPLAY_PERIOD = 100 * machine::MILLISECOND;
+
+// What the program found wrong, said once by the session.
+struct ProgramFailure {
+  std::string message;
+};
+
+Registers player(sp::PlayerFunction function, Registers r = {}) {
+  r.set_al(uint8_t(function));
+  r.carry = false;
+  sp::player_call(r);
+  return r;
+}
+
+void program_timer(uint16_t divisor) {
+  machine::pc().out8(PIT_CONTROL, COUNTER_0_SQUARE_WAVE);
+  machine::pc().out8(PIT_COUNTER_0, uint8_t(divisor));
+  machine::pc().out8(PIT_COUNTER_0, uint8_t(divisor >> 8));
+}
+
+// The timer service: a poll, then the end of interrupt, as the show's own service does it.
+void poll_service(Registers&) {
+  player(sp::PlayerFunction::Poll);
+  machine::pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
+}
+
+uint16_t allocate_image(const std::vector<uint8_t>& image) {
+  machine::Pc& pc = machine::pc();
+  Registers r;
+  r.ax = DOS_RESIZE;
+  r.es = machine::Dos::PSP_SEGMENT;
+  r.bx = PROGRAM_PARAGRAPHS;
+  pc.interrupt(DOS_INTERRUPT, r);
+  r = {};
+  r.ax = DOS_ALLOCATE;
+  r.bx = uint16_t((image.size() + 15) / 16);
+  pc.interrupt(DOS_INTERRUPT, r);
+  if (r.carry) throw ProgramFailure{"too large for the memory DOS has free"};
+  pc.copy_in(machine::FarPtr{r.ax, 0}, image.data(), image.size());
+  return r.ax;
+}
+
+bool software_output(PlayDevice device) { return device == PlayDevice::Sb || device == PlayDevice::SbPro; }
+
+}  // namespace
+
+int run_play_session(const PlayOptions& options, LiveAudio* live) {
+  const std::string& path = options.module_path;
+  ModuleFile module;
+  std::string reason;
+  if (!read_module_file(path, module, reason)) {
+    fprintf(stderr, "korvadin-play: %s: %s\n", path.c_str(), reason.c_str());
+    return 1;
+  }
+  if (!software_output(options.device)) {
+    fprintf(stderr, "korvadin-play: the %s output is not available yet\n", device_name(options.device));
+    return 1;
+  }
+  for (const std::string& notice : module.notices) fprintf(stderr, "korvadin-play: %s: %s\n", path.c_str(), notice.c_str());
+
+  std::unique_ptr<FILE, int (*)(FILE*)> trace(nullptr, fclose);
+  if (options.trace_path) {
+    trace.reset(fopen(options.trace_path->c_str(), "w"));
+    if (!trace) {
+      fprintf(stderr, "korvadin-play: cannot write %s\n", options.trace_path->c_str());
+      return 1;
+    }
+  }
+  WavWriter wav;
+  if (options.wav_path && !wav.open(*options.wav_path, machine::AudioMixer::OUTPUT_RATE_HZ, 2)) {
+    fprintf(stderr, "korvadin-play: cannot write %s\n", options.wav_path->c_str());
+    return 1;
+  }
+
+  machine::Machine machine;
+  sp::reset_player();
+  RingStandIn ring_player(machine);
+  PlayMonitor monitor(trace.get());
+  monitor.set_stop_at_repeat(!options.loop);
+  std::vector<int16_t> sound;
+  auto take_sound = [&](machine::Time until, bool keep) {
+    sound.clear();
+    machine.audio.render(until, sound);
+    if (!keep) return;
+    wav.write(sound);
+    if (live) live->play(sound);
+  };
+  std::string failure;
+
+  machine.run_program([&] {
+    machine::Pc& pc = machine::pc();
+    try {
+      uint16_t segment = allocate_image(module.image);
+      Registers init;
+      init.set_ah(device_byte(options));
+      init.bx = uint16_t((device_irq(options) << 8) | options.rate_index);
+      init.dx = device_port(options);
+      if (player(sp::PlayerFunction::Init, init).carry) {
+        char port[8];
+        snprintf(port, sizeof port, "%Xh", unsigned(device_port(options)));
+        throw ProgramFailure{std::string("no Sound Blaster answers at port ") + port};
+      }
+      Registers load;
+      load.dx = segment;
+      load.cx = uint16_t((module.image.size() + 15) / 16);
+      if (player(sp::PlayerFunction::Load, load).carry) throw ProgramFailure{sp::load_error_text(sp::last_load_error())};
+    } catch (const ProgramFailure& f) {
+      failure = f.message;
+      return;
+    }
+    machine::FarPtr saved_timer = pc.get_vector(TIMER_VECTOR);
+    pc.cli();
+    pc.set_vector(TIMER_VECTOR, pc.install_routine(machine::Dos::CODE_SEGMENT, poll_service));
+    program_timer(POLL_DIVISOR);
+    pc.sti();
+
+    player(sp::PlayerFunction::ResumePoll);
+    player(sp::PlayerFunction::Start);
+    take_sound(machine.clock.now(), false);  // what came before the music is not kept
+    bool stereo = sp::flag_set(sp::flag::STEREO);
+    ring_player.start(sp::output_ring_address(), sp::MIX_RATES[options.rate_index].time_constant, stereo);
+    machine::Time end_time = machine::Clock::NEVER;
+    if (options.seconds) {
+      end_time = ring_player.start_time() + machine::from_seconds(*options.seconds);
+      monitor.set_end_frame(uint64_t(std::llround(*options.seconds * sp::mix_rate)));
+    }
+
+    machine::Time next_flush = machine.clock.now() + AUDIO_FLUSH_PERIOD;
+    machine::Time next_display = machine.clock.now();
+    for (;;) {
+      if (!options.loop && monitor.repeated())
+        end_time = std::min(end_time, ring_player.time_of_frame(monitor.end_frame()));
+      machine::Time now = machine.clock.now();
+      if (now >= end_time) break;
+      if (now >= next_flush) {
+        ring_player.catch_up();
+        take_sound(std::min(now, end_time), true);
+        next_flush = now + AUDIO_FLUSH_PERIOD;
+      }
+      if (live && now >= next_display) {
+        fprintf(stderr, "\r  order %3u  pattern %3u  row %2u ", unsigned(monitor.order()),
+                unsigned(sp::order_entry(monitor.order())), unsigned(monitor.row()));
+        next_display = now + POSITION_DISPLAY_PERIOD;
+      }
+      pc.halt();
+    }
+    ring_player.catch_up();
+    take_sound(end_time, true);
+
+    player(sp::PlayerFunction::Stop);
+    pc.cli();
+    program_timer(0);
+    pc.set_vector(TIMER_VECTOR, saved_timer);
+    pc.sti();
+  });
+
+  if (live) {
+    fprintf(stderr, "\n");
+    live->drain();
+  }
+  if (!failure.empty()) {
+    fprintf(stderr, "korvadin-play: %s: %s\n", path.c_str(), failure.c_str());
+    return 1;
+  }
+  if (options.wav_path && !wav.close()) {
+    fprintf(stderr, "korvadin-play: cannot write %s\n", options.wav_path->c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace host
