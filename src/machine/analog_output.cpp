@@ -47,6 +47,7 @@ AnalogOutput::AnalogOutput(AudioMixer& mixer, Settings settings)
     : mixer_(mixer),
       source_(mixer.add_source(settings.rate_hz)),
       settings_(settings),
+      settled_frames_(int(time_to_ticks(SILENCE_BEFORE_SLEEP, settings.rate_hz))),
       high_pass_(settings.high_pass_hz, settings.rate_hz),
       low_pass_{LowPass(settings.low_pass_hz > 0 ? settings.low_pass_hz : 1, settings.rate_hz),
                 LowPass(settings.low_pass_hz > 0 ? settings.low_pass_hz : 1, settings.rate_hz)} {}
@@ -84,20 +85,13 @@ void AnalogOutput::hold(Time until, double level) {
   }
 }
 
-void AnalogOutput::push(double level) {
-  if (dormant_) return;
-  if (level != last_level_) quiet_frames_ = 0;
-  last_level_ = level;
-  emit(level);
-}
-
 void AnalogOutput::emit(double mean_level) {
   double x = mean_level;
   if (settings_.low_pass_hz > 0)
     for (LowPass& section : low_pass_) x = section(x);
   double y = high_pass_(x);
   if (std::abs(y) < QUIET_LEVEL) {
-    if (quiet_frames_ < SETTLED_FRAMES) ++quiet_frames_;
+    if (quiet_frames_ < settled_frames_) ++quiet_frames_;
   } else {
     quiet_frames_ = 0;
   }

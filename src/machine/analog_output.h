@@ -15,6 +15,10 @@
 
 namespace machine {
 
+// How long a device's output stays silent before it may stop pushing frames: longer than the
+// mixer's resampler holds back, so the last sound is heard out before the mixer holds its level.
+constexpr Time SILENCE_BEFORE_SLEEP = 64 * MILLISECOND;
+
 // y = a (y + x - x_prev): the output settles to zero under any constant input.
 class HighPass {
  public:
@@ -61,11 +65,10 @@ class AnalogOutput {
 
   // The device held `level` (about -1..1) from the previous call up to `until`.
   void hold(Time until, double level);
-  // A frame computed by the device itself (a chip with its own sample clock): filtered and pushed.
-  void push(double level);
 
-  // True once the output has settled at zero for a while under a constant level.
-  bool settled() const { return quiet_frames_ >= SETTLED_FRAMES; }
+  // True once the output has been silent, under a constant level, for longer than the mixer's
+  // resampler holds back: everything the device played has then reached the listener.
+  bool settled() const { return quiet_frames_ >= settled_frames_; }
   bool dormant() const { return dormant_; }
   // Stops pushing frames until `wake`.
   void sleep() { dormant_ = true; }
@@ -73,12 +76,12 @@ class AnalogOutput {
   void wake(Time now, double level);
 
  private:
-  static constexpr int SETTLED_FRAMES = 256;
   void emit(double mean_level);
 
   AudioMixer& mixer_;
   AudioMixer::Source& source_;
   Settings settings_;
+  int settled_frames_;
   HighPass high_pass_;
   LowPass low_pass_[2];
   int64_t frame_ = 0;        // the frame being accumulated
@@ -86,7 +89,7 @@ class AnalogOutput {
   Time cursor_ = 0;          // time up to which levels are accumulated
   double area_ = 0;          // level x picoseconds in the current frame
   double last_level_ = 0;
-  int quiet_frames_ = SETTLED_FRAMES;
+  int quiet_frames_ = 0;
   bool dormant_ = true;
 };
 

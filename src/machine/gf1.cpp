@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "machine/analog_output.h"
+
 namespace machine {
 
 namespace {
@@ -587,12 +589,19 @@ void Gf1::schedule_flush() {
 
 void Gf1::flush() {
   catch_up();
-  // With every voice still, nothing moves and every frame is silence: stop rendering until
-  // the next access to the card.
-  if (!any_voice_running())
+  // With every voice still, nothing moves and every frame is silence: once the silence has
+  // gone through the mixer, stop rendering until the next access to the card.
+  Time now = clock_.now();
+  if (any_voice_running()) {
+    silent_since_ = Clock::NEVER;
+  } else if (silent_since_ == Clock::NEVER) {
+    silent_since_ = now;
+  } else if (now - silent_since_ >= SILENCE_BEFORE_SLEEP) {
     dormant_ = true;
-  else
-    schedule_flush();
+    silent_since_ = Clock::NEVER;
+    return;
+  }
+  schedule_flush();
 }
 
 }  // namespace machine

@@ -112,6 +112,7 @@ class Gf1 {
   Time origin_ = 0;
   int64_t next_frame_ = 0;
   bool dormant_ = true;
+  Time silent_since_ = Clock::NEVER;  // when the last voice stopped
   Clock::EventId flush_event_ = 0;
   PortBus::Claim low_ports_, high_ports_;
 };

@@ -113,8 +113,7 @@ bool operator_slot(uint8_t offset, uint8_t& channel, uint8_t& which) {
 
 AnalogOutput::Settings chip_output_settings() {
   AnalogOutput::Settings settings;
-  settings.rate_hz = int(std::lround(SAMPLE_RATE_HZ));
-  settings.gain = 1.0;
+  settings.gain = 1.0;  // levels are already in full-scale units
   return settings;
 }
 
@@ -328,11 +327,12 @@ bool Opl2::silent() const {
 void Opl2::catch_up() {
   if (output_.dormant()) return;
   Time now = clock_.now();
-  while (sample_time(next_sample_) <= now) {
+  // The chip's converter holds each sample until the next.
+  for (Time t = sample_time(next_sample_); t <= now; t = sample_time(++next_sample_)) {
+    output_.hold(t, last_output_);
     last_output_ = render_sample();
-    output_.push(last_output_);
-    ++next_sample_;
   }
+  output_.hold(now, last_output_);
 }
 
 void Opl2::schedule_flush() {

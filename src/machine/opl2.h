@@ -31,8 +31,11 @@ class Opl2 {
 
   uint8_t status() const;
   uint8_t register_value(uint8_t index) const { return registers_[index]; }
-  // The chip's output as last computed, in full-scale units (one operator at its peak gives 1/8).
-  double last_output() const { return last_output_; }
+  // The chip's output at the present, in full-scale units (one operator at its peak gives 1/8).
+  double output() {
+    catch_up();
+    return last_output_;
+  }
 
  private:
   enum class Envelope : uint8_t { Off, Attack, Decay, Sustain, Release };
