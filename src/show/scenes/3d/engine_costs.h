@@ -1,9 +1,10 @@
 // What the 3D engine's work costs the emulated processor, in cycles of a 486: a 32-bit IMUL
 // takes about 15 to 25 cycles for the small factors used here, a 32-bit IDIV 43, a 16-bit IDIV
 // 27, and a simple register or memory instruction 1 to 3. The figures are per unit of work and
-// are charged once per pass, so that a frame costs what its vertices, faces, rows and pixels
-// would have cost. With them a frame takes 9 to 14 ms on the 66 MHz default, some 70 to 110 frames
-// a second, of which the two 64,000-byte copies take about 3 ms.
+// are charged once per pass (once per polygon in the rasteriser), so that a frame costs what its
+// vertices, faces, rows and pixels would have cost. On the 66 MHz default a frame with the object
+// in view takes 12 to 19 ms (the two 64,000-byte copies about 3 ms of it), some 50 to 80 frames a
+// second: smooth, but the object visibly slows the machine, as it did then.
 #pragma once
 
 #include <cstdint>

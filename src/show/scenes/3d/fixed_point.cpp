@@ -1,6 +1,7 @@
 #include "show/scenes/3d/fixed_point.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace show {
 
@@ -12,7 +13,7 @@ using AngleTable = std::array<int32_t, ANGLE_UNITS>;
 AngleTable make_table(double (*function)(double)) {
   AngleTable table{};
   for (int i = 0; i < ANGLE_UNITS; ++i)
-    table[i] = int32_t(std::lround(FX_ONE * function(2.0 * M_PI * i / ANGLE_UNITS)));
+    table[i] = int32_t(std::lround(FX_ONE * function(2.0 * std::numbers::pi * i / ANGLE_UNITS)));
   return table;
 }
 

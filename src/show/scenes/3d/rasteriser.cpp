@@ -70,9 +70,9 @@ void walk_edges(const ScanVertex& from, const ScanVertex& to, EdgeTables& tables
   if (top.row > LAST_EDGE_TOP_ROW || bottom.row < 0) return;
 
   int32_t dy = bottom.row - top.row;
-  int32_t x_step = (int32_t(bottom.column) - top.column) * FX_ONE / dy;
+  int32_t x_step = wrap32(int64_t(int32_t(bottom.column) - top.column) * FX_ONE) / dy;
   int32_t colour_step = (int32_t(bottom.colour) - int32_t(top.colour)) * FX_ONE / dy;
-  int32_t x = top.column * FX_ONE;
+  int32_t x = wrap32(int64_t(top.column) * FX_ONE);
   int32_t colour = top.colour * FX_ONE;
   int row = top.row;
   if (row <= 0) {
