@@ -16,10 +16,10 @@ uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
   return h;
 }
 
+// Lattice periods are powers of two, so wrapping is a mask.
 double lattice(int x, int y, int lattice_period, uint32_t seed) {
-  uint32_t wx = uint32_t(((x % lattice_period) + lattice_period) % lattice_period);
-  uint32_t wy = uint32_t(((y % lattice_period) + lattice_period) % lattice_period);
-  return (hash(wx, wy, seed) >> 8) / double(1 << 24);
+  uint32_t mask = uint32_t(lattice_period - 1);
+  return (hash(uint32_t(x) & mask, uint32_t(y) & mask, seed) >> 8) / double(1 << 24);
 }
 
 double smooth(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }

@@ -7,7 +7,7 @@
 namespace clip {
 
 // Noise in 0..1 at (x, y), with lattice cells `cell` units wide, repeating every `period`
-// units (period a multiple of cell).
+// units (period / cell a power of two).
 double value_noise(double x, double y, double cell, int period, uint32_t seed);
 
 // Octaves of value_noise from `cell` down, each half the size and half the weight; 0..1.

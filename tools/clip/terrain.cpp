@@ -13,7 +13,8 @@ namespace {
 constexpr double PEAK_HEIGHT = 165;
 constexpr double PEAK_WIDTH = 50;
 constexpr double PLATEAU_HEIGHT = 95;
-constexpr double CANYON_REACH = 170;   // how far the canyon's plateau spreads from the river
+constexpr double CANYON_REACH = 170;
+constexpr int MAX_SHADOW_STEPS = 400;   // how far the canyon's plateau spreads from the river
 
 double smoothstep(double edge0, double edge1, double x) {
   double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
@@ -53,21 +54,24 @@ CanyonInfluence canyon_influence(const FlightPath& path) {
   CanyonInfluence influence{std::vector<float>(cells, std::numeric_limits<float>::max()),
                             std::vector<float>(cells, 0.0f)};
   const int reach = int(CANYON_REACH);
-  for (const TrackSample& sample : path.track(0.25)) {
+  constexpr int MASK = MAP_SIZE - 1;
+  for (const TrackSample& sample : path.track(0.5)) {
     if (sample.canyon <= 0) continue;
     int cx = int(std::floor(sample.at.x)), cy = int(std::floor(sample.at.y));
     for (int dy = -reach; dy <= reach; ++dy) {
+      double ey = cy + dy + 0.5 - sample.at.y;
       for (int dx = -reach; dx <= reach; ++dx) {
-        int x = ((cx + dx) % MAP_SIZE + MAP_SIZE) % MAP_SIZE, y = ((cy + dy) % MAP_SIZE + MAP_SIZE) % MAP_SIZE;
-        size_t i = size_t(y) * MAP_SIZE + size_t(x);
-        float d = float(std::hypot(cx + dx + 0.5 - sample.at.x, cy + dy + 0.5 - sample.at.y));
-        if (d < influence.distance[i]) {
-          influence.distance[i] = d;
+        size_t i = size_t((cy + dy) & MASK) * MAP_SIZE + size_t((cx + dx) & MASK);
+        double ex = cx + dx + 0.5 - sample.at.x;
+        float squared = float(ex * ex + ey * ey);
+        if (squared < influence.distance[i]) {
+          influence.distance[i] = squared;
           influence.weight[i] = float(sample.canyon);
         }
       }
     }
   }
+  for (float& d : influence.distance) d = std::sqrt(d);
   return influence;
 }
 
@@ -86,12 +90,13 @@ void light_ground(Landscape& land) {
       double norm = std::sqrt(nx * nx + ny * ny + 1);
       double up = 1 / norm;
       double lambert = std::max(0.0, (nx * sun.x + ny * sun.y + sun.z) / norm);
-      // Cast shadows: walk towards the sun until the ground rises above the ray.
+      // Cast shadows: walk towards the sun until the ground rises above the ray (far enough for
+      // the highest ground to reach, and no further than the shadows need to be long).
       double lit = 1;
       double rx = x, ry = y, rz = std::max(h, WATER_LEVEL) + 0.5;
-      while (rz < highest) {
+      for (int step = 0; step < MAX_SHADOW_STEPS && rz < highest; ++step) {
         rx += sun.x / sun_flat, ry += sun.y / sun_flat, rz += rise_per_step;
-        if (land.height.sample(rx, ry) > rz) {
+        if (land.height.at(int(std::floor(rx)), int(std::floor(ry))) > rz) {
           lit = 0.55;
           break;
         }

@@ -8,13 +8,14 @@
 
 namespace clip {
 
-constexpr int MAP_SIZE = 1024;  // cells per side; the map repeats beyond
+constexpr int MAP_SIZE = 1024;  // cells per side (a power of two); the map repeats beyond
 constexpr double WATER_LEVEL = 20;
 
 // Values on a square grid that repeats, sampled between cells by bilinear interpolation.
 class Grid {
  public:
-  Grid(int size, double cell) : size_(size), cell_(cell), values_(size_t(size) * size, 0.0f) {}
+  // `size` must be a power of two.
+  Grid(int size, double cell) : size_(size), mask_(size - 1), cell_(cell), values_(size_t(size) * size, 0.0f) {}
   float& at(int x, int y) { return values_[index(x, y)]; }
   float at(int x, int y) const { return values_[index(x, y)]; }
   double sample(double x, double y) const;
@@ -22,10 +23,9 @@ class Grid {
   double cell() const { return cell_; }
 
  private:
-  size_t index(int x, int y) const {
-    return size_t(((y % size_) + size_) % size_) * size_ + size_t(((x % size_) + size_) % size_);
-  }
+  size_t index(int x, int y) const { return size_t(y & mask_) * size_t(size_) + size_t(x & mask_); }
   int size_;
+  int mask_;
   double cell_;
   std::vector<float> values_;
 };
