@@ -53,9 +53,7 @@ std::span<const uint8_t> Xms::block(uint16_t handle) const {
 
 void Xms::multiplex(Registers& r) {
   switch (r.ax) {
-    case INSTALLATION_CHECK:
-      r.set_al(INSTALLED);
-      break;
+    case INSTALLATION_CHECK: r.set_al(INSTALLED); break;
     case GET_ENTRY_POINT:
       r.es = entry_.segment;
       r.bx = entry_.offset;

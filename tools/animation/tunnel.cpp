@@ -16,9 +16,9 @@ constexpr double PIXEL_ASPECT = 1.2;
 constexpr int SUBSAMPLES = 4;  // per axis, to smooth the edges before the 16 levels
 
 // Tunnel geometry, in pixel widths and texture repeats.
-constexpr double TUNNEL_RADIUS = 30.0;    // the distance at which one texture repeat fills the view
-constexpr double PANELS_AROUND = 12.0;    // wall panels around the circumference
-constexpr double PANELS_ALONG = 2.0;      // panels per unit of depth
+constexpr double TUNNEL_RADIUS = 30.0;  // the distance at which one texture repeat fills the view
+constexpr double PANELS_AROUND = 12.0;  // wall panels around the circumference
+constexpr double PANELS_ALONG = 2.0;    // panels per unit of depth
 // Per loop: how far the viewer flies (texture repeats), how far the walls turn, and how often
 // the tunnel's mouth wanders round its circle. All whole numbers, so the loop closes.
 constexpr double DEPTH_REPEATS_PER_LOOP = 8.0;

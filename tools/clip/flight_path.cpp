@@ -13,8 +13,8 @@ constexpr Vec2 SEA_CENTRE{200, 230};
 constexpr double ORBIT_RADIUS = 115;
 constexpr double ORBIT_ALTITUDE = 215;
 constexpr double ORBIT_RATE = 2 * PI / (LOOP_END_FRAME - LOOP_FIRST_FRAME);  // radians per frame
-constexpr double ORBIT_START_ANGLE = -PI / 2;  // due south of the peak
-constexpr double ORBIT_LOOK_INWARD = 1.2;      // radians towards the peak
+constexpr double ORBIT_START_ANGLE = -PI / 2;                                // due south of the peak
+constexpr double ORBIT_LOOK_INWARD = 1.2;                                    // radians towards the peak
 constexpr double ORBIT_HORIZON = 0.36;
 
 constexpr Vec2 INTRO_START{100, 220};
@@ -154,20 +154,20 @@ Pose FlightPath::pose(double frame) const {
                          : angle_difference(track_heading(frame + 0.5), track_heading(frame - 0.5));
   // Into and out of the orbit the view swings round to the peak and back, and the bank eases in
   // and out with it.
-  double inward = frame < LOOP_FIRST_FRAME  ? smoothstep(58, LOOP_FIRST_FRAME, frame)
+  double inward = frame < LOOP_FIRST_FRAME ? smoothstep(58, LOOP_FIRST_FRAME, frame)
                   : frame < LOOP_END_FRAME ? 1.0
                                            : 1 - smoothstep(LOOP_END_FRAME, 160, frame);
   pose.heading = heading + ORBIT_LOOK_INWARD * inward;
-  pose.roll = lerp(std::clamp(turn_rate * ROLL_PER_TURN_RATE, -MAX_ROLL, MAX_ROLL), ORBIT_RATE * ROLL_PER_TURN_RATE,
-                   inward);
+  pose.roll =
+      lerp(std::clamp(turn_rate * ROLL_PER_TURN_RATE, -MAX_ROLL, MAX_ROLL), ORBIT_RATE * ROLL_PER_TURN_RATE, inward);
 
   if (frame < LOOP_FIRST_FRAME)
     pose.horizon = lerp(0.42, ORBIT_HORIZON, smoothstep(55, LOOP_FIRST_FRAME, frame));
   else if (frame < LOOP_END_FRAME)
     pose.horizon = ORBIT_HORIZON;
   else
-    pose.horizon = lerp(ORBIT_HORIZON, 0.47, smoothstep(LOOP_END_FRAME, 175, frame)) +
-                   0.33 * smoothstep(300, CLIP_FRAMES, frame);
+    pose.horizon =
+        lerp(ORBIT_HORIZON, 0.47, smoothstep(LOOP_END_FRAME, 175, frame)) + 0.33 * smoothstep(300, CLIP_FRAMES, frame);
 
   pose.brightness = smoothstep(-1, 6, frame) * (1 - smoothstep(314, CLIP_FRAMES - 0.5, frame));
   return pose;
@@ -181,8 +181,8 @@ void FlightPath::keep_clear_of(const std::function<double(double x, double y)>& 
     double highest = ground_height(at.x, at.y);
     for (int k = 0; k < 16; ++k) {
       double angle = k * 2 * PI / 16;
-      highest = std::max(highest, ground_height(at.x + FOOTPRINT_RADIUS * std::cos(angle),
-                                                at.y + FOOTPRINT_RADIUS * std::sin(angle)));
+      highest = std::max(
+          highest, ground_height(at.x + FOOTPRINT_RADIUS * std::cos(angle), at.y + FOOTPRINT_RADIUS * std::sin(angle)));
     }
     needed[i] = highest + CLEARANCE;
   }
@@ -211,7 +211,8 @@ void FlightPath::keep_clear_of(const std::function<double(double x, double y)>& 
     }
     lowest_altitude_[i] = sum / weights;
   }
-  double loop_height = *std::max_element(lowest_altitude_.begin() + loop_first, lowest_altitude_.begin() + loop_end + 1);
+  double loop_height =
+      *std::max_element(lowest_altitude_.begin() + loop_first, lowest_altitude_.begin() + loop_end + 1);
   for (size_t i = loop_first; i <= loop_end; ++i) lowest_altitude_[i] = loop_height;
 }
 

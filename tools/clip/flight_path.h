@@ -56,9 +56,9 @@ class FlightPath {
   double canyon(double frame) const;
   Vec2 outro_position(double distance) const;
 
-  std::vector<Vec2> outro_points_;     // the canyon route, densely sampled
-  std::vector<double> outro_distance_; // distance along the route to each point
-  double outro_speed_ = 0;             // units per frame once up to speed
+  std::vector<Vec2> outro_points_;       // the canyon route, densely sampled
+  std::vector<double> outro_distance_;   // distance along the route to each point
+  double outro_speed_ = 0;               // units per frame once up to speed
   std::vector<double> lowest_altitude_;  // per FLOOR_STEP frames
 };
 

@@ -14,7 +14,7 @@ constexpr double PEAK_HEIGHT = 165;
 constexpr double PEAK_WIDTH = 50;
 constexpr double PLATEAU_HEIGHT = 95;
 constexpr double CANYON_REACH = 170;
-constexpr int MAX_SHADOW_STEPS = 400;   // how far the canyon's plateau spreads from the river
+constexpr int MAX_SHADOW_STEPS = 400;  // how far the canyon's plateau spreads from the river
 
 double smoothstep(double edge0, double edge1, double x) {
   double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
@@ -37,8 +37,8 @@ double natural_height(double x, double y, const FlightPath& path) {
   double mountains = 1 - 0.7 * smoothstep(150, 420, from_peak);
   double h = 15 + (rolling - 0.5) * 110 + ridges * ridges * 75 * mountains;
   h += PEAK_HEIGHT * std::exp(-from_peak * from_peak / (2 * PEAK_WIDTH * PEAK_WIDTH));
-  double coast = smoothstep(150, 330, wrapped_distance({x, y}, path.sea_centre()) +
-                                          60 * (fractal_noise(x, y, 64, 4, MAP_SIZE, 31) - 0.5));
+  double coast = smoothstep(
+      150, 330, wrapped_distance({x, y}, path.sea_centre()) + 60 * (fractal_noise(x, y, 64, 4, MAP_SIZE, 31) - 0.5));
   return lerp(WATER_LEVEL - 25, h, coast);
 }
 
@@ -108,7 +108,7 @@ void light_ground(Landscape& land) {
         albedo = 0.97;  // snow on the high flats
       else if (up > 0.86 && h < 95)
         albedo = 0.42;  // grass and scrub
-      else  // rock, in bands of lighter and darker strata
+      else              // rock, in bands of lighter and darker strata
         albedo = 0.6 * (0.72 + 0.4 * (0.5 + 0.5 * std::sin(h * 0.5 + 3 * value_noise(x, y, 64, MAP_SIZE, 43))));
       albedo *= 0.82 + 0.36 * value_noise(x, y, 4, MAP_SIZE, 41);
       land.light.at(x, y) = float(std::clamp(albedo * (0.3 + 0.8 * lambert * lit), 0.0, 1.0));

@@ -19,8 +19,7 @@ constexpr PaletteTable make_nibble_palette() {
   PaletteTable palette{};
   for (int entry = 0; entry < PALETTE_BYTES / 3; ++entry)
     for (int component = 0; component < 3; ++component)
-      palette[size_t(entry * 3 + component)] =
-          entry < NIBBLE_RAMP_ENTRIES ? NIBBLE_RAMP[entry][component] : WHITE;
+      palette[size_t(entry * 3 + component)] = entry < NIBBLE_RAMP_ENTRIES ? NIBBLE_RAMP[entry][component] : WHITE;
   return palette;
 }
 

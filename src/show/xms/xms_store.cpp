@@ -100,8 +100,8 @@ void xms_load_stream(const StreamFile& stream) {
     // The count read is not looked at: past the end of a short file the buffer keeps what it
     // held, and those blocks are stored as they are.
     dos::read(*file_handle, TRANSFER_BUFFER.segment, TRANSFER_BUFFER.offset, stream.block_bytes);
-    if (!move_block(stream.block_bytes, CONVENTIONAL_MEMORY_HANDLE, far_pointer(TRANSFER_BUFFER),
-                    xms_store.xms_handle, block_offset(n, stream.block_bytes)))
+    if (!move_block(stream.block_bytes, CONVENTIONAL_MEMORY_HANDLE, far_pointer(TRANSFER_BUFFER), xms_store.xms_handle,
+                    block_offset(n, stream.block_bytes)))
       fatal_exit(MOVE_FAILURE_MESSAGE);
     if (stream.poll_after_each_block && stream_load_poll) stream_load_poll();
   }

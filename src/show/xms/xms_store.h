@@ -22,8 +22,8 @@ struct StreamFile {
   const char* file_name;
   uint16_t block_bytes;
   int32_t block_count;
-  uint16_t size_kb;             // the extended block requested for it
-  bool poll_after_each_block;   // keeps the music fed while a long file loads
+  uint16_t size_kb;            // the extended block requested for it
+  bool poll_after_each_block;  // keeps the music fed while a long file loads
 };
 
 // The animation of 160x100 4-bit frames: 129 blocks (the last is stored but never shown).

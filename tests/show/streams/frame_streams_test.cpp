@@ -1,10 +1,11 @@
 // The two frame-stream players on small made-up streams: the expansion rules as display memory
 // and the VGA show them, the palettes, and which frame is on screen at each retrace.
+#include "show/display/frame_streams.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "show/display/frame_streams.h"
 #include "show/display/vga_primitives.h"
 #include "show/xms/xms_store.h"
 #include "stream_screens.h"
@@ -133,7 +134,7 @@ TEST(Clip, ExpandsRowsIntoTheMiddleOfAClearedScreen) {
   for (int r = 0; r < 72; ++r) {
     for (int x = 0; x < 96; ++x) {
       uint8_t value = x % 2 ? 20 : 10;
-      if (r == 1 && x % 2) value = 21;  // an odd sum rounds down
+      if (r == 1 && x % 2) value = 21;    // an odd sum rounds down
       if (x > 92 || r >= 70) value = 63;  // never shown
       frame[r * 96 + x] = value;
     }

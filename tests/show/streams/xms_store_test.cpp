@@ -1,5 +1,7 @@
 // The XmsStore: where stream blocks land in extended memory, what comes back into
 // transfer_buffer, the polls during the clip load, and every failure report.
+#include "show/xms/xms_store.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "machine/xms.h"
 #include "show/control/memory_map.h"
-#include "show/xms/xms_store.h"
 #include "support/test_pc.h"
 
 using testing_support::TestPc;
@@ -95,7 +96,10 @@ TEST(XmsStore, FailureReports) {
   const Case cases[] = {
       {"no driver", 15000, false, [&] { show::xms_load_stream(nibble); }, " No XMS present !!!\n\r"},
       {"allocation refused", 1099, true, [&] { show::xms_load_stream(nibble); }, " XMS alloc error !\n\r"},
-      {"store refused", 15000, true, [] { show::xms_load_stream({"korvadin.001", 8000, 129, 100, false}); },
+      {"store refused", 15000, true,
+       [] {
+         show::xms_load_stream({"korvadin.001", 8000, 129, 100, false});
+       },
        " XMS FAILURE !\n\r"},
       {"fetch after release", 15000, true,
        [&] {
