@@ -53,9 +53,9 @@ class AnalogOutput {
  public:
   struct Settings {
     int rate_hz = AudioMixer::OUTPUT_RATE_HZ;
-    double gain = 0.5;            // full scale of the frames for a level of 1
-    double high_pass_hz = 10;     // the coupling capacitor
-    double low_pass_hz = 0;       // 0: none; otherwise two cascaded second-order sections
+    double gain = 0.5;         // full scale of the frames for a level of 1
+    double high_pass_hz = 10;  // the coupling capacitor
+    double low_pass_hz = 0;    // 0: none; otherwise two cascaded second-order sections
   };
 
   AnalogOutput(AudioMixer& mixer, Settings settings);
@@ -84,10 +84,10 @@ class AnalogOutput {
   int settled_frames_;
   HighPass high_pass_;
   LowPass low_pass_[2];
-  int64_t frame_ = 0;        // the frame being accumulated
-  Time frame_end_ = 0;       // when it ends
-  Time cursor_ = 0;          // time up to which levels are accumulated
-  double area_ = 0;          // level x picoseconds in the current frame
+  int64_t frame_ = 0;   // the frame being accumulated
+  Time frame_end_ = 0;  // when it ends
+  Time cursor_ = 0;     // time up to which levels are accumulated
+  double area_ = 0;     // level x picoseconds in the current frame
   double last_level_ = 0;
   int quiet_frames_ = 0;
   bool dormant_ = true;

@@ -159,7 +159,8 @@ Gf1::Gf1(Clock& clock, PortBus& bus, AudioMixer& mixer, uint16_t base_port, std:
   auto reader = [this, base_port](uint16_t port) { return read_port(uint16_t(port - base_port)); };
   auto writer = [this, base_port](uint16_t port, uint8_t value) { write_port(uint16_t(port - base_port), value); };
   low_ports_ = bus.claim(base_port, uint16_t(base_port + LOW_PORTS_LAST), reader, writer);
-  high_ports_ = bus.claim(uint16_t(base_port + HIGH_PORTS_FIRST), uint16_t(base_port + HIGH_PORTS_LAST), reader, writer);
+  high_ports_ =
+      bus.claim(uint16_t(base_port + HIGH_PORTS_FIRST), uint16_t(base_port + HIGH_PORTS_LAST), reader, writer);
 }
 
 Gf1::~Gf1() {
@@ -173,23 +174,16 @@ Gf1::~Gf1() {
 uint8_t Gf1::read_port(uint16_t offset) {
   catch_up();
   switch (offset) {
-    case PORT_IRQ_STATUS:
-      return irq_status_;
+    case PORT_IRQ_STATUS: return irq_status_;
     case PORT_TIMER_COMMAND:
       return uint8_t(((timers_[0].expired || timers_[1].expired) ? ADLIB_ANY : 0) |
                      (timers_[0].expired ? ADLIB_TIMER1 : 0) | (timers_[1].expired ? ADLIB_TIMER2 : 0));
-    case PORT_VOICE_SELECT:
-      return voice_select_;
-    case PORT_REGISTER_SELECT:
-      return register_select_;
-    case PORT_DATA_LOW:
-      return uint8_t(read_register(register_select_));
-    case PORT_DATA_HIGH:
-      return uint8_t(read_register(register_select_) >> 8);
-    case PORT_DRAM:
-      return dram(dram_address());
-    default:
-      return 0xFF;
+    case PORT_VOICE_SELECT: return voice_select_;
+    case PORT_REGISTER_SELECT: return register_select_;
+    case PORT_DATA_LOW: return uint8_t(read_register(register_select_));
+    case PORT_DATA_HIGH: return uint8_t(read_register(register_select_) >> 8);
+    case PORT_DRAM: return dram(dram_address());
+    default: return 0xFF;
   }
 }
 
@@ -200,21 +194,13 @@ void Gf1::write_port(uint16_t offset, uint8_t value) {
       mix_control_ = value;
       update_irq_line();
       break;
-    case PORT_TIMER_COMMAND:
-      adlib_command_ = value;
-      break;
+    case PORT_TIMER_COMMAND: adlib_command_ = value; break;
     case PORT_TIMER_DATA:
       if (adlib_command_ == TIMER_COMMAND_CONTROL) write_timer_control(value);
       break;
-    case PORT_VOICE_SELECT:
-      voice_select_ = value & (MAX_VOICES - 1);
-      break;
-    case PORT_REGISTER_SELECT:
-      register_select_ = value;
-      break;
-    case PORT_DATA_LOW:
-      data_low_ = value;
-      break;
+    case PORT_VOICE_SELECT: voice_select_ = value & (MAX_VOICES - 1); break;
+    case PORT_REGISTER_SELECT: register_select_ = value; break;
+    case PORT_DATA_LOW: data_low_ = value; break;
     case PORT_DATA_HIGH:
       // Eight-bit registers take this byte; sixteen-bit ones take it with the low byte.
       write_register(register_select_, uint16_t((value << 8) | data_low_));
@@ -222,8 +208,7 @@ void Gf1::write_port(uint16_t offset, uint8_t value) {
     case PORT_DRAM:
       if (dram_address() < dram_.size()) dram_[dram_address()] = value;
       break;
-    default:
-      break;  // the IRQ/DMA latches and MIDI: the card's line is fixed by its configuration
+    default: break;  // the IRQ/DMA latches and MIDI: the card's line is fixed by its configuration
   }
   if (dormant_ && any_voice_running()) {
     dormant_ = false;
@@ -235,50 +220,30 @@ void Gf1::write_port(uint16_t offset, uint8_t value) {
 uint16_t Gf1::read_register(uint8_t index) {
   const Voice& voice = voices_[voice_select_];
   switch (index) {
-    case reg::READ | reg::WAVE_CONTROL:
-      return uint16_t(voice.wave_control << 8);
-    case reg::READ | reg::FREQUENCY:
-      return voice.frequency;
-    case reg::READ | reg::START_HIGH:
-      return uint16_t(voice.start >> 16);
-    case reg::READ | reg::START_LOW:
-      return uint16_t(voice.start);
-    case reg::READ | reg::END_HIGH:
-      return uint16_t(voice.end >> 16);
-    case reg::READ | reg::END_LOW:
-      return uint16_t(voice.end);
-    case reg::READ | reg::RAMP_RATE:
-      return uint16_t(voice.ramp_rate << 8);
-    case reg::READ | reg::RAMP_START:
-      return uint16_t(voice.ramp_start << 8);
-    case reg::READ | reg::RAMP_END:
-      return uint16_t(voice.ramp_end << 8);
-    case reg::READ | reg::VOLUME:
-      return uint16_t((voice.volume >> FRACTION_BITS) << VOLUME_SHIFT);
-    case reg::READ | reg::POSITION_HIGH:
-      return uint16_t(voice.position >> 16);
-    case reg::READ | reg::POSITION_LOW:
-      return uint16_t(voice.position);
-    case reg::READ | reg::PAN:
-      return uint16_t(voice.pan << 8);
-    case reg::READ | reg::VOLUME_CONTROL:
-      return uint16_t(voice.volume_control << 8);
-    case reg::READ | reg::ACTIVE_VOICES:
-      return uint16_t(((active_voices_ - 1) | ACTIVE_VOICES_HIGH_BITS) << 8);
-    case reg::READ | reg::VOICE_IRQ_SOURCE:
-      return uint16_t(take_voice_irq() << 8);
+    case reg::READ | reg::WAVE_CONTROL: return uint16_t(voice.wave_control << 8);
+    case reg::READ | reg::FREQUENCY: return voice.frequency;
+    case reg::READ | reg::START_HIGH: return uint16_t(voice.start >> 16);
+    case reg::READ | reg::START_LOW: return uint16_t(voice.start);
+    case reg::READ | reg::END_HIGH: return uint16_t(voice.end >> 16);
+    case reg::READ | reg::END_LOW: return uint16_t(voice.end);
+    case reg::READ | reg::RAMP_RATE: return uint16_t(voice.ramp_rate << 8);
+    case reg::READ | reg::RAMP_START: return uint16_t(voice.ramp_start << 8);
+    case reg::READ | reg::RAMP_END: return uint16_t(voice.ramp_end << 8);
+    case reg::READ | reg::VOLUME: return uint16_t((voice.volume >> FRACTION_BITS) << VOLUME_SHIFT);
+    case reg::READ | reg::POSITION_HIGH: return uint16_t(voice.position >> 16);
+    case reg::READ | reg::POSITION_LOW: return uint16_t(voice.position);
+    case reg::READ | reg::PAN: return uint16_t(voice.pan << 8);
+    case reg::READ | reg::VOLUME_CONTROL: return uint16_t(voice.volume_control << 8);
+    case reg::READ | reg::ACTIVE_VOICES: return uint16_t(((active_voices_ - 1) | ACTIVE_VOICES_HIGH_BITS) << 8);
+    case reg::READ | reg::VOICE_IRQ_SOURCE: return uint16_t(take_voice_irq() << 8);
     case reg::DMA_CONTROL:  // reading it acknowledges a finished DMA transfer
       irq_status_ &= uint8_t(~IRQ_DMA);
       update_irq_line();
       return 0;
-    case reg::TIMER_CONTROL:
-      return uint16_t(timer_control_ << 8);
-    case reg::SAMPLING_CONTROL:
-      return 0;
-    case reg::RESET:
-      return uint16_t(reset_ << 8);
-    default:
-      return 0;
+    case reg::TIMER_CONTROL: return uint16_t(timer_control_ << 8);
+    case reg::SAMPLING_CONTROL: return 0;
+    case reg::RESET: return uint16_t(reset_ << 8);
+    default: return 0;
   }
 }
 
@@ -289,15 +254,9 @@ void Gf1::write_register(uint8_t index, uint16_t value) {
     return;
   }
   switch (index) {
-    case reg::ACTIVE_VOICES:
-      set_active_voices((byte & (MAX_VOICES - 1)) + 1);
-      break;
-    case reg::DRAM_ADDRESS_LOW:
-      dram_address_low_ = value;
-      break;
-    case reg::DRAM_ADDRESS_HIGH:
-      dram_address_high_ = byte;
-      break;
+    case reg::ACTIVE_VOICES: set_active_voices((byte & (MAX_VOICES - 1)) + 1); break;
+    case reg::DRAM_ADDRESS_LOW: dram_address_low_ = value; break;
+    case reg::DRAM_ADDRESS_HIGH: dram_address_high_ = byte; break;
     case reg::TIMER_CONTROL:
       timer_control_ = byte;
       // Disabling a timer's interrupt also clears its pending flag.
@@ -305,67 +264,31 @@ void Gf1::write_register(uint8_t index, uint16_t value) {
         if (!(byte & bit)) irq_status_ &= uint8_t(~bit);
       update_irq_line();
       break;
-    case reg::TIMER1_COUNT:
-      timers_[0].preset = byte;
-      break;
-    case reg::TIMER2_COUNT:
-      timers_[1].preset = byte;
-      break;
-    case reg::RESET:
-      set_reset(byte);
-      break;
-    default:
-      break;  // DMA and sampling: not modelled
+    case reg::TIMER1_COUNT: timers_[0].preset = byte; break;
+    case reg::TIMER2_COUNT: timers_[1].preset = byte; break;
+    case reg::RESET: set_reset(byte); break;
+    default: break;  // DMA and sampling: not modelled
   }
 }
 
 void Gf1::write_voice_register(Voice& voice, uint8_t index, uint16_t value) {
   uint8_t byte = uint8_t(value >> 8);
   switch (index) {
-    case reg::WAVE_CONTROL:
-      voice.wave_control = normalised_control(byte);
-      break;
-    case reg::FREQUENCY:
-      voice.frequency = value;
-      break;
-    case reg::START_HIGH:
-      voice.start = with_high_word(voice.start, value);
-      break;
-    case reg::START_LOW:
-      voice.start = with_low_word(voice.start, value);
-      break;
-    case reg::END_HIGH:
-      voice.end = with_high_word(voice.end, value);
-      break;
-    case reg::END_LOW:
-      voice.end = with_low_word(voice.end, value);
-      break;
-    case reg::RAMP_RATE:
-      voice.ramp_rate = byte;
-      break;
-    case reg::RAMP_START:
-      voice.ramp_start = byte;
-      break;
-    case reg::RAMP_END:
-      voice.ramp_end = byte;
-      break;
-    case reg::VOLUME:
-      voice.volume = uint32_t(value >> VOLUME_SHIFT) << FRACTION_BITS;
-      break;
-    case reg::POSITION_HIGH:
-      voice.position = with_high_word(voice.position, value);
-      break;
-    case reg::POSITION_LOW:
-      voice.position = with_low_word(voice.position, value);
-      break;
-    case reg::PAN:
-      voice.pan = byte & (PAN_POSITIONS - 1);
-      break;
-    case reg::VOLUME_CONTROL:
-      voice.volume_control = normalised_control(byte);
-      break;
-    default:
-      break;
+    case reg::WAVE_CONTROL: voice.wave_control = normalised_control(byte); break;
+    case reg::FREQUENCY: voice.frequency = value; break;
+    case reg::START_HIGH: voice.start = with_high_word(voice.start, value); break;
+    case reg::START_LOW: voice.start = with_low_word(voice.start, value); break;
+    case reg::END_HIGH: voice.end = with_high_word(voice.end, value); break;
+    case reg::END_LOW: voice.end = with_low_word(voice.end, value); break;
+    case reg::RAMP_RATE: voice.ramp_rate = byte; break;
+    case reg::RAMP_START: voice.ramp_start = byte; break;
+    case reg::RAMP_END: voice.ramp_end = byte; break;
+    case reg::VOLUME: voice.volume = uint32_t(value >> VOLUME_SHIFT) << FRACTION_BITS; break;
+    case reg::POSITION_HIGH: voice.position = with_high_word(voice.position, value); break;
+    case reg::POSITION_LOW: voice.position = with_low_word(voice.position, value); break;
+    case reg::PAN: voice.pan = byte & (PAN_POSITIONS - 1); break;
+    case reg::VOLUME_CONTROL: voice.volume_control = normalised_control(byte); break;
+    default: break;
   }
 }
 

@@ -45,7 +45,7 @@ constexpr double DB_PER_SUSTAIN_LEVEL = 3.0;
 constexpr double SILENT_DB = 96.0;
 // Time from silence to full level for attack rates 1..15, and for a full 96 dB fall at decay
 // and release rate 15; every step down in rate doubles the time.
-constexpr double ATTACK_MS[16] = {0,    2984, 1492, 746,  373, 186,  93,   46.5,
+constexpr double ATTACK_MS[16] = {0,    2984, 1492, 746,  373,  186,  93,   46.5,
                                   23.5, 11.6, 5.87, 2.92, 1.47, 0.80, 0.42, 0.20};
 constexpr double FASTEST_FALL_MS = 2.4;
 
@@ -85,8 +85,7 @@ double waveform_value(uint8_t waveform, uint32_t index) {
       return std::abs(s);
     case 3:  // the rising quarters of the absolute sine
       return (index & (SINE_STEPS / 2 - 1)) < SINE_STEPS / 4 ? std::abs(s) : 0;
-    default:
-      return s;
+    default: return s;
   }
 }
 
@@ -186,9 +185,7 @@ void Opl2::write_operator(uint8_t group, uint8_t offset, uint8_t value) {
       op.multiplier_x2 = MULTIPLIER_X2[value & 0x0F];
       op.sustained = value & 0x20;
       break;
-    case 0x40:
-      op.total_level = value & 0x3F;
-      break;
+    case 0x40: op.total_level = value & 0x3F; break;
     case 0x60:
       op.attack = value >> 4;
       op.decay = value & 0x0F;
@@ -197,11 +194,8 @@ void Opl2::write_operator(uint8_t group, uint8_t offset, uint8_t value) {
       op.sustain_level = value >> 4;
       op.release = value & 0x0F;
       break;
-    case GROUP_WAVEFORM:
-      op.waveform = value & 0x03;
-      break;
-    default:
-      break;
+    case GROUP_WAVEFORM: op.waveform = value & 0x03; break;
+    default: break;
   }
 }
 
@@ -274,11 +268,8 @@ void Opl2::step_envelope(Operator& op) {
       // A percussive envelope goes on falling at the release rate while the key is held.
       if (!op.sustained) op.attenuation_db += fall_db_per_sample(op.release);
       break;
-    case Envelope::Release:
-      op.attenuation_db += fall_db_per_sample(op.release);
-      break;
-    case Envelope::Off:
-      break;
+    case Envelope::Release: op.attenuation_db += fall_db_per_sample(op.release); break;
+    case Envelope::Off: break;
   }
   if (op.attenuation_db >= SILENT_DB && op.envelope != Envelope::Attack) {
     op.attenuation_db = SILENT_DB;
@@ -303,8 +294,8 @@ double Opl2::render_sample() {
     if (channel.op[0].envelope == Envelope::Off && channel.op[1].envelope == Envelope::Off) continue;
     int32_t feedback = 0;
     if (channel.feedback != 0)
-      feedback = int32_t((channel.feedback_history[0] + channel.feedback_history[1]) *
-                         double(1 << (channel.feedback + 3)));
+      feedback =
+          int32_t((channel.feedback_history[0] + channel.feedback_history[1]) * double(1 << (channel.feedback + 3)));
     double modulator = operator_output(channel.op[0], channel, feedback);
     channel.feedback_history[1] = channel.feedback_history[0];
     channel.feedback_history[0] = modulator;

@@ -112,12 +112,9 @@ void PcSpeaker::advance(Time until) {
 
 bool PcSpeaker::holds_still(Time at) const {
   switch (signal_.shape) {
-    case Shape::Constant:
-      return true;
-    case Shape::OneShot:
-      return at >= signal_.origin + clock_start(int64_t(signal_.count) + 1);
-    default:
-      return false;
+    case Shape::Constant: return true;
+    case Shape::OneShot: return at >= signal_.origin + clock_start(int64_t(signal_.count) + 1);
+    default: return false;
   }
 }
 

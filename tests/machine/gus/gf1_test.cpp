@@ -2,12 +2,13 @@
 // rate set by the number of active voices, voices that loop or stop at their end, the pitch of
 // the frequency control, the exponential volume scale and its ramps, pan, and timer interrupts
 // that wait for their acknowledgement.
+#include "machine/gf1.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "machine/gf1.h"
 #include "machine/pic.h"
 #include "support/test_pc.h"
 #include "support/tone_analysis.h"
@@ -77,7 +78,8 @@ struct Gus {
     for (int i = 0; i < bytes; ++i)
       poke(at + uint32_t(i), uint8_t(int8_t(std::lround(amplitude * std::sin(2 * std::numbers::pi * i / bytes)))));
   }
-  void play(uint8_t v, uint32_t start, uint32_t end, uint8_t mode, uint16_t frequency, uint16_t volume, uint8_t pan = 7) {
+  void play(uint8_t v, uint32_t start, uint32_t end, uint8_t mode, uint16_t frequency, uint16_t volume,
+            uint8_t pan = 7) {
     voice(v);
     write16(0x01, frequency);
     address(0x02, start);
@@ -142,11 +144,8 @@ TEST(Gf1, VolumeIsExponentialAndPanSplitsThePower) {
     double left, right;  // relative to full volume at full left
   };
   const Case cases[] = {
-      {0xFFF0, 0, 1.0, 0.0},
-      {0xFFF0, 15, 0.0, 1.0},
-      {0xEFF0, 0, 0.5, 0.0},    // 256 steps down: half the amplitude
-      {0xDFF0, 15, 0.0, 0.25},
-      {0x0000, 0, 0.0, 0.0},    // the lowest step is silence
+      {0xFFF0, 0, 1.0, 0.0},   {0xFFF0, 15, 0.0, 1.0}, {0xEFF0, 0, 0.5, 0.0},  // 256 steps down: half the amplitude
+      {0xDFF0, 15, 0.0, 0.25}, {0x0000, 0, 0.0, 0.0},                          // the lowest step is silence
   };
   for (const Case& c : cases) {
     Gus gus;

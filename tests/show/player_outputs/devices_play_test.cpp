@@ -50,7 +50,8 @@ TEST_P(DevicesPlay, SingleNoteAtItsPitch) {
   // Nothing else of weight: the note's own overtones and the outputs' noise stay well below it.
   double tone = testing_support::tone_amplitude(mono, heard);
   for (double other : {NOTE_HZ * 0.5, NOTE_HZ * 1.5, NOTE_HZ * 2, NOTE_HZ * 3})
-    EXPECT_LT(testing_support::tone_amplitude(mono, other * device.pitch_factor), tone / 10) << device.name << " " << other;
+    EXPECT_LT(testing_support::tone_amplitude(mono, other * device.pitch_factor), tone / 10)
+        << device.name << " " << other;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOutput, DevicesPlay, ::testing::ValuesIn(DEVICES),

@@ -80,8 +80,7 @@ TEST_F(GusOutput, UploadPlacesEachSampleWithTheBytesAfterIt) {
   };
   // Sample 1 and its 512 following bytes from 0, sample 3 right after them: the empty one takes
   // nothing. Bytes past the image come as silence.
-  for (uint32_t i = 0; i < 812; ++i)
-    ASSERT_EQ(card().dram(i), uint8_t(image_byte(sample_offset(0) + i) + 0x80)) << i;
+  for (uint32_t i = 0; i < 812; ++i) ASSERT_EQ(card().dram(i), uint8_t(image_byte(sample_offset(0) + i) + 0x80)) << i;
   for (uint32_t i = 0; i < 562; ++i)
     ASSERT_EQ(card().dram(812 + i), uint8_t(image_byte(sample_offset(2) + i) + 0x80)) << i;
   EXPECT_GT(sample_offset(2) + 562, sp::song.module.bytes) << "the last tail runs past the image";

@@ -64,8 +64,8 @@ constexpr uint8_t SIXTEEN_VOICES = 0xCF;
 constexpr uint8_t RESET_HOLD = 0x00;
 constexpr uint8_t RESET_RUN = 0x01;
 constexpr uint8_t RESET_RUN_DAC_IRQ = 0x07;
-constexpr uint8_t MIX_LINE_OUT = 0x01;            // line in off, line out on
-constexpr uint8_t MIX_LINE_OUT_LATCHES = 0x09;    // and the interrupt and DMA latches enabled
+constexpr uint8_t MIX_LINE_OUT = 0x01;          // line in off, line out on
+constexpr uint8_t MIX_LINE_OUT_LATCHES = 0x09;  // and the interrupt and DMA latches enabled
 constexpr uint8_t TIMER_COMMAND_CONTROL = 0x04;
 constexpr uint8_t TIMER1_START = 0x01;
 constexpr uint8_t TIMER1_IRQ = 0x04;
@@ -156,9 +156,7 @@ void gus_ack_timer() {
 }
 
 // The bytes copied after a sample come from the module image; past its end they are silence.
-uint8_t image_byte(uint32_t offset) {
-  return offset < song.module.bytes ? song.module.data[offset] : BYTE_PAST_IMAGE;
-}
+uint8_t image_byte(uint32_t offset) { return offset < song.module.bytes ? song.module.data[offset] : BYTE_PAST_IMAGE; }
 
 }  // namespace
 

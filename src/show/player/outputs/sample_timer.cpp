@@ -15,9 +15,9 @@ namespace {
 constexpr uint16_t PIT_COUNTER0 = 0x40;
 constexpr uint16_t PIT_COUNTER2 = 0x42;
 constexpr uint16_t PIT_CONTROL = 0x43;
-constexpr uint8_t COUNTER0_SQUARE_WAVE = 0x36;    // low then high byte, mode 3
+constexpr uint8_t COUNTER0_SQUARE_WAVE = 0x36;     // low then high byte, mode 3
 constexpr uint8_t COUNTER0_RATE_GENERATOR = 0x34;  // low then high byte, mode 2
-constexpr uint8_t COUNTER0_ONE_SHOT = 0x30;       // low then high byte, mode 0
+constexpr uint8_t COUNTER0_ONE_SHOT = 0x30;        // low then high byte, mode 0
 constexpr uint8_t COUNTER0_LATCH = 0x00;
 constexpr uint8_t COUNTER2_ONE_SHOT_WORD = 0xB0;  // low then high byte, mode 0
 constexpr uint8_t COUNTER2_ONE_SHOT_BYTE = 0x90;  // low byte only, mode 0
@@ -126,9 +126,7 @@ void speaker_setup() {
   pc().out8(PIT_COUNTER2, 0x01);
 }
 
-void start_sample_timer() {
-  write_counter0(COUNTER0_RATE_GENERATOR, uint16_t(SAMPLE_TIMER_DIVIDEND / mix_rate));
-}
+void start_sample_timer() { write_counter0(COUNTER0_RATE_GENERATOR, uint16_t(SAMPLE_TIMER_DIVIDEND / mix_rate)); }
 
 void stop_sample_timer() {
   write_counter0(COUNTER0_SQUARE_WAVE, 0);
