@@ -61,6 +61,7 @@ void PlayMonitor::row_read(uint16_t order, uint8_t row) {
   if (!rows_played_.insert((uint32_t(order) << 8) | row).second && !repeated_) {
     repeated_ = true;
     repeat_frame_ = frame;
+    repeat_time_ = clock_ ? clock_->now() : 0;
     if (stop_at_repeat_ && frame < end_frame_) end_frame_ = frame;
   }
 }

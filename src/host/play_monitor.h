@@ -10,6 +10,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include "machine/clock.h"
+
 namespace host {
 
 class PlayMonitor {
@@ -29,6 +31,10 @@ class PlayMonitor {
   void set_stop_at_repeat(bool stop) { stop_at_repeat_ = stop; }
   bool repeated() const { return repeated_; }
   uint64_t repeat_frame() const { return repeat_frame_; }
+  // The virtual time at which the repeated row was read (for an output whose ticks are not
+  // counted in frames).
+  int64_t repeat_time() const { return repeat_time_; }
+  void set_clock(const machine::Clock* clock) { clock_ = clock; }
 
   uint64_t ticks() const { return ticks_; }
   uint16_t order() const { return order_; }
@@ -51,6 +57,8 @@ class PlayMonitor {
   bool stop_at_repeat_ = true;
   bool repeated_ = false;
   uint64_t repeat_frame_ = 0;
+  int64_t repeat_time_ = 0;
+  const machine::Clock* clock_ = nullptr;
   uint16_t order_ = 0;
   uint8_t row_ = 0;
   std::unordered_set<uint32_t> rows_played_;

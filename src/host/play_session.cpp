@@ -9,7 +9,6 @@
 #include "host/play_live_audio.h"
 #include "host/play_module_file.h"
 #include "host/play_monitor.h"
-#include "host/play_ring_stand_in.h"
 #include "host/wav_writer.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
@@ -79,7 +78,39 @@ uint16_t allocate_image(const std::vector<uint8_t>& image) {
   return r.ax;
 }
 
-bool software_output(PlayDevice device) { return device == PlayDevice::Sb || device == PlayDevice::SbPro; }
+constexpr int64_t DSP_CLOCK_HZ = 1'000'000;
+constexpr int TIME_CONSTANT_BASE = 256;
+constexpr uint32_t SAMPLE_TIMER_DIVIDEND = 1193317;
+
+// The machine the player needs: the chosen card where the options say it is.
+machine::MachineConfig machine_for(const PlayOptions& options) {
+  machine::MachineConfig config;
+  config.sound_blaster.model =
+      options.device == PlayDevice::Sb ? machine::SoundBlasterModel::Sb2 : machine::SoundBlasterModel::Pro;
+  if (options.device == PlayDevice::Sb || options.device == PlayDevice::SbPro) {
+    config.sound_blaster.base_port = device_port(options);
+    config.sound_blaster.irq = device_irq(options);
+  }
+  if (options.device == PlayDevice::Gus) {
+    config.gus_port = device_port(options);
+    config.gus_irq = device_irq(options);
+  }
+  return config;
+}
+
+// When a software output that began at `start` has played `frames` frames: the Sound Blasters
+// take bytes at 1,000,000 / (256 - time constant) a second, the timer-driven outputs one byte
+// per PIT period.
+machine::Time time_of_frame(const PlayOptions& options, machine::Time start, uint64_t frames) {
+  bool stereo = sp::flag_set(sp::flag::STEREO);
+  if (options.device == PlayDevice::Sb || options.device == PlayDevice::SbPro) {
+    int64_t bytes = int64_t(frames) * (stereo ? 2 : 1);
+    return start + machine::ticks_to_time(bytes, DSP_CLOCK_HZ,
+                                          TIME_CONSTANT_BASE - sp::MIX_RATES[options.rate_index].time_constant);
+  }
+  int64_t divisor = SAMPLE_TIMER_DIVIDEND / sp::mix_rate;
+  return start + machine::ticks_to_time(int64_t(frames) * divisor, machine::PIT_CLOCK_HZ);
+}
 
 }  // namespace
 
@@ -89,10 +120,6 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
   std::string reason;
   if (!read_module_file(path, module, reason)) {
     fprintf(stderr, "korvadin-play: %s: %s\n", path.c_str(), reason.c_str());
-    return 1;
-  }
-  if (!software_output(options.device)) {
-    fprintf(stderr, "korvadin-play: the %s output is not available yet\n", device_name(options.device));
     return 1;
   }
   for (const std::string& notice : module.notices) fprintf(stderr, "korvadin-play: %s: %s\n", path.c_str(), notice.c_str());
@@ -111,10 +138,11 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
     return 1;
   }
 
-  machine::Machine machine;
+  machine::Machine machine(machine_for(options));
   sp::reset_player();
-  RingStandIn ring_player(machine);
   PlayMonitor monitor(trace.get());
+  monitor.set_clock(&machine.clock);
+  const bool gus = options.device == PlayDevice::Gus;
   monitor.set_stop_at_repeat(!options.loop);
   std::vector<int16_t> sound;
   auto take_sound = [&](machine::Time until, bool keep) {
@@ -137,7 +165,7 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
       if (player(sp::PlayerFunction::Init, init).carry) {
         char port[8];
         snprintf(port, sizeof port, "%Xh", unsigned(device_port(options)));
-        throw ProgramFailure{std::string("no Sound Blaster answers at port ") + port};
+        throw ProgramFailure{std::string("no ") + device_name(options.device) + " answers at port " + port};
       }
       Registers load;
       load.dx = segment;
@@ -155,24 +183,25 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
 
     player(sp::PlayerFunction::ResumePoll);
     player(sp::PlayerFunction::Start);
-    take_sound(machine.clock.now(), false);  // what came before the music is not kept
-    bool stereo = sp::flag_set(sp::flag::STEREO);
-    ring_player.start(sp::output_ring_address(), sp::MIX_RATES[options.rate_index].time_constant, stereo);
+    const machine::Time start_time = machine.clock.now();
+    take_sound(start_time, false);  // what came before the music is not kept
     machine::Time end_time = machine::Clock::NEVER;
     if (options.seconds) {
-      end_time = ring_player.start_time() + machine::from_seconds(*options.seconds);
+      end_time = start_time + machine::from_seconds(*options.seconds);
       monitor.set_end_frame(uint64_t(std::llround(*options.seconds * sp::mix_rate)));
     }
 
     machine::Time next_flush = machine.clock.now() + AUDIO_FLUSH_PERIOD;
     machine::Time next_display = machine.clock.now();
     for (;;) {
+      // The song ends where its first repeated row would sound: on a software output one turn
+      // of the ring after it was mixed, on the card's own voices when its tick comes.
       if (!options.loop && monitor.repeated())
-        end_time = std::min(end_time, ring_player.time_of_frame(monitor.end_frame()));
+        end_time = std::min(end_time, gus ? monitor.repeat_time()
+                                          : time_of_frame(options, start_time, monitor.end_frame()));
       machine::Time now = machine.clock.now();
       if (now >= end_time) break;
       if (now >= next_flush) {
-        ring_player.catch_up();
         take_sound(std::min(now, end_time), true);
         next_flush = now + AUDIO_FLUSH_PERIOD;
       }
@@ -183,7 +212,6 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
       }
       pc.halt();
     }
-    ring_player.catch_up();
     take_sound(end_time, true);
 
     player(sp::PlayerFunction::Stop);
