@@ -30,6 +30,11 @@ class PlayerFixture : public ::testing::Test {
 
   PlayerFixture() {
     sp::reset_player();
+    shrink_program();
+  }
+
+  // The program keeps a small block and gives the rest of memory to DOS to hand out.
+  static void shrink_program() {
     machine::Registers r;
     r.ax = 0x4A00;
     r.es = PSP_SEGMENT;

@@ -1,0 +1,79 @@
+// What korvadin-play does to a file before the player sees it: samples the player cannot take
+// are converted in the copy, instruments without a playable sample are made silent.
+#include "host/play_module_file.h"
+#include "play_fixture.h"
+
+namespace play_test {
+namespace {
+
+uint16_t get16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+size_t instrument_header(const std::vector<uint8_t>& image, int i) {
+  return size_t(get16(image, 0x60 + get16(image, 0x20) + 2 * i)) * 16;
+}
+size_t sample_start(const std::vector<uint8_t>& image, int i) {
+  return size_t(get16(image, instrument_header(image, i) + 0x0E)) * 16;
+}
+
+TEST(ModuleFile, SignedSamplesBecomeUnsigned) {
+  s3m::Module module = one_channel_module();
+  std::vector<uint8_t> unsigned_image = s3m::write(module);
+  module.file_format = s3m::FORMAT_SIGNED;
+  std::vector<uint8_t> signed_image = s3m::write(module);
+  ASSERT_NE(signed_image, unsigned_image);
+  host::ModuleFile converted;
+  std::string reason;
+  ASSERT_TRUE(host::prepare_module(signed_image, converted, reason)) << reason;
+  EXPECT_EQ(converted.image, unsigned_image);
+  EXPECT_TRUE(converted.notices.empty());
+}
+
+TEST(ModuleFile, WideAndStereoSamplesBecomeEightBitMono) {
+  std::vector<uint8_t> image = s3m::write(one_channel_module());
+  image.resize((image.size() + 15) / 16 * 16);
+  // A signed 16-bit stereo sample of 100 frames appended to the file: all left values, then
+  // all right values.
+  size_t start = image.size();
+  std::vector<int> left, right;
+  for (int i = 0; i < 100; ++i) {
+    left.push_back(i * 600 - 30000);
+    right.push_back(20000 - i * 300);
+  }
+  image.resize(start + 400);
+  for (int i = 0; i < 100; ++i) {
+    put16(image, start + 2 * i, uint16_t(int16_t(left[i])));
+    put16(image, start + 200 + 2 * i, uint16_t(int16_t(right[i])));
+  }
+  size_t header = instrument_header(image, 0);
+  put16(image, header + 0x0E, uint16_t(start / 16));
+  put16(image, header + 0x10, 100);
+  put16(image, header + 0x18, 100);
+  image[header + 0x1F] |= 0x06;
+  put16(image, 0x2A, s3m::FORMAT_SIGNED);
+  host::ModuleFile converted;
+  std::string reason;
+  ASSERT_TRUE(host::prepare_module(image, converted, reason)) << reason;
+  EXPECT_EQ(converted.image[header + 0x1F] & 0x06, 0);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(converted.image[start + i], uint8_t((((left[i] + right[i]) / 2) >> 8) + 128)) << i;
+}
+
+TEST(ModuleFile, InstrumentsWithoutSampleAreSilent) {
+  s3m::Module module = one_channel_module();
+  module.samples.push_back(module.samples[0]);
+  std::vector<uint8_t> image = s3m::write(module);
+  image[instrument_header(image, 1)] = 2;  // an AdLib melody instrument
+  host::ModuleFile converted;
+  std::string reason;
+  ASSERT_TRUE(host::prepare_module(image, converted, reason)) << reason;
+  EXPECT_EQ(converted.notices, std::vector<std::string>{"AdLib instruments are silent"});
+  EXPECT_GE(sample_start(converted.image, 1), converted.image.size()) << "points past the image";
+  EXPECT_EQ(get16(converted.image, instrument_header(converted.image, 1) + 0x10), 0);
+  EXPECT_EQ(sample_start(converted.image, 0), sample_start(image, 0)) << "the sample instrument is kept";
+}
+
+}  // namespace
+}  // namespace play_test
