@@ -23,6 +23,14 @@ std::vector<uint8_t> read_file(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// A directory with the generated data files and a Sound Blaster Pro configuration, so that the
+// show starts without its setup menus.
+void prepare_show_directory(const ScratchDirectory& dir) {
+  for (const char* name : {"korvadin.000", "korvadin.001", "korvadin.002"})
+    dir.write(name, read_file(DATA + "/" + name));
+  dir.write("korvadin.cfg", {0x01, 0xC2, 0x06, 0x07, 0x20, 0x02});
+}
+
 TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
   auto parsed = host::parse_show_options({"--dir", "d", "--headless", "--until", "12", "--shot", "1.5:a.png",
                                           "--shot", "7:b.png", "--wav", "s.wav", "--keys",
@@ -72,29 +80,42 @@ TEST(ShowCommand, MissingModuleSaysFileNotFound) {
   EXPECT_EQ(out, "File not found:  korvadin.000");
 }
 
-TEST(ShowCommand, HeadlessRunsAreReproducibleAndEndWithTheEndMessage) {
-  ScratchDirectory a, b;
-  auto run = [](const ScratchDirectory& dir, std::string& out) {
-    return run_command(SHOW + " --headless --dir " + DATA + " --until 12 --shot 1:" + dir.file("1.png") +
-                           " --shot 4:" + dir.file("4.png") + " --shot 7:" + dir.file("7.png") + " --wav " +
-                           dir.file("s.wav"),
+TEST(ShowCommand, HeadlessRunsAreReproducible) {
+  ScratchDirectory show, a, b;
+  prepare_show_directory(show);
+  auto run = [&](const ScratchDirectory& out_dir, std::string& out) {
+    return run_command(SHOW + " --headless --dir " + show.path() + " --until 12 --shot 1:" + out_dir.file("1.png") +
+                           " --shot 4:" + out_dir.file("4.png") + " --shot 7:" + out_dir.file("7.png") +
+                           " --shot 11:" + out_dir.file("11.png") + " --wav " + out_dir.file("s.wav"),
                        &out);
   };
   std::string out_a, out_b;
   ASSERT_EQ(run(a, out_a), 0);
   ASSERT_EQ(run(b, out_b), 0);
-  std::string end_message = std::string(34, ' ') + "- Orvik - \n\r";
-  ASSERT_GE(out_a.size(), end_message.size());
-  EXPECT_EQ(out_a.substr(out_a.size() - end_message.size()), end_message);
+  EXPECT_EQ(out_a, "");
   EXPECT_EQ(out_a, out_b);
-  for (const char* name : {"1.png", "4.png", "7.png", "s.wav"}) {
+  for (const char* name : {"1.png", "4.png", "7.png", "11.png", "s.wav"}) {
     std::vector<uint8_t> first = read_file(a.file(name));
     EXPECT_GT(first.size(), 100u) << name;
     EXPECT_EQ(first, read_file(b.file(name))) << name;
   }
-  // Three different pictures.
+  // Three different pictures, then the animation.
   EXPECT_NE(read_file(a.file("1.png")), read_file(a.file("4.png")));
   EXPECT_NE(read_file(a.file("4.png")), read_file(a.file("7.png")));
+  EXPECT_NE(read_file(a.file("7.png")), read_file(a.file("11.png")));
+  EXPECT_GT(read_file(a.file("s.wav")).size(), size_t(44'100) * 4 * 11);  // 12 s of stereo sound
+}
+
+TEST(ShowCommand, EscapeInTheLastClipLoopEndsWithTheEndMessage) {
+  ScratchDirectory show;
+  prepare_show_directory(show);
+  // The first Escape waits in the keyboard buffer and ends the 3D scene at once; the second one
+  // ends the show after the clip pass it is typed in.
+  std::string out;
+  ASSERT_EQ(run_command(SHOW + " --headless --dir " + show.path() + " --until 300 --keys '5:tap:esc;80:tap:esc'", &out),
+            0);
+  std::string end_message = std::string(34, ' ') + "- Orvik - \n\r";
+  EXPECT_EQ(out, end_message);
 }
 
 // Runs the real window front end on a virtual X server and looks at the screen.
@@ -108,18 +129,25 @@ TEST(ShowWindow, OpensAWindowThatShowsThePictures) {
   std::string pid;
   ASSERT_EQ(run_command(server, &pid), 0);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  std::string show = x + " SDL_AUDIODRIVER=dummy " + SHOW + " --dir " + DATA + " --scale 1 --until 3 >/dev/null 2>&1 &";
+  prepare_show_directory(dir);
+  std::string show = x + " SDL_AUDIODRIVER=dummy " + SHOW + " --dir " + dir.path() + " --scale 1 --until 6 >/dev/null 2>&1 &";
   run_command(show);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  // The mean brightness of the screen: the logo picture is far from the black of an empty X
+  // screen. A busy machine may take a while to open the window, so look a few times.
   std::string shot = dir.file("screen.png");
-  int captured = run_command(x + " /usr/bin/import -window root " + shot + " 2>/dev/null");
-  // The mean brightness of the screen: the logo picture is far from the black of an empty X screen.
-  std::string mean;
-  run_command("/usr/bin/convert " + shot + " -colorspace gray -format '%[fx:mean]' info: 2>/dev/null", &mean);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  double brightness = 0;
+  int captured = -1;
+  for (int attempt = 0; attempt < 8 && brightness <= 0.005; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    captured = run_command(x + " /usr/bin/import -window root " + shot + " 2>/dev/null");
+    std::string mean;
+    run_command("/usr/bin/convert " + shot + " -colorspace gray -format '%[fx:mean]' info: 2>/dev/null", &mean);
+    brightness = mean.empty() ? 0 : std::stod(mean);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   run_command("kill " + pid + " 2>/dev/null");
   ASSERT_EQ(captured, 0);
-  EXPECT_GT(std::stod(mean.empty() ? "0" : mean), 0.005) << "the screen is black";
+  EXPECT_GT(brightness, 0.005) << "the screen is black";
 }
 
 }  // namespace

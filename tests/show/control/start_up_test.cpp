@@ -2,6 +2,8 @@
 // Right Shift exit.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "machine/keyboard.h"
 #include "machine/vga.h"
 #include "show/assets/pictures.h"
@@ -15,6 +17,11 @@
 using testing_support::TestPc;
 
 namespace {
+
+std::vector<uint8_t> read_data_file(const std::string& name) {
+  std::ifstream in(std::string(KORVADIN_DATA_DIR) + "/" + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
 // Loads the module the way run_show does (after shrinking the program's block); returns whether
 // the load came back.
@@ -30,6 +37,15 @@ bool load_module(TestPc& t, std::vector<uint8_t>* loaded = nullptr) {
     }
   });
   return returned;
+}
+
+// What the show needs to get to its pictures: the module, a configuration (so that no menu
+// waits for keys) and the animation's stream.
+void write_show_files(TestPc& t) {
+  t.directory.write(show::MODULE_FILE_NAME, read_data_file("korvadin.000"));
+  t.directory.write("korvadin.cfg", {0x01, 0xC2, 0x06, 0x07, 0x20, 0x02});
+  t.directory.write("korvadin.001", std::vector<uint8_t>(129 * 8000, 0));
+  t.machine.power_off_at(machine::from_seconds(60));  // whatever goes wrong, the test ends
 }
 
 std::vector<uint8_t> pattern_bytes(size_t size) {
@@ -121,8 +137,7 @@ TEST(MaxScanLine, ThreeShowsOnlyTheFirstHundredRows) {
 
 TEST(RightShiftExit, HeldFromTheStartShowsOneRetraceOfLogoAndEndsSilently) {
   TestPc t;
-  std::vector<uint8_t> module(200, 0);
-  t.directory.write(show::MODULE_FILE_NAME, module);
+  write_show_files(t);
   int graphics_frames = 0;
   t.machine.vga->on_frame = [&](const machine::Frame&) {
     if (t.machine.vga->mode() == machine::Vga::Mode::Chained256) ++graphics_frames;
@@ -137,15 +152,17 @@ TEST(RightShiftExit, HeldFromTheStartShowsOneRetraceOfLogoAndEndsSilently) {
 
 TEST(RightShiftExit, PressAndReleaseWithinOneRetraceIsNotSeen) {
   TestPc t;
-  t.directory.write(show::MODULE_FILE_NAME, std::vector<uint8_t>(200, 0));
+  write_show_files(t);
   // During the second picture's hold, pressed 2 ms after a retrace and released 5 ms later,
   // well before the next one.
   machine::Time retrace = machine::Vga::retrace_start(315);
   t.machine.clock.schedule(retrace + 2 * machine::MILLISECOND, [&] { t.machine.keyboard->send(0x36); });
   t.machine.clock.schedule(retrace + 7 * machine::MILLISECOND, [&] { t.machine.keyboard->send(0xB6); });
   t.machine.power_off_at(machine::from_seconds(12));
-  t.run([] { show::run_show(); });
-  EXPECT_EQ(t.output, show::END_MESSAGE);
+  // Still running past the pictures when the machine is switched off.
+  EXPECT_EQ(t.run([] { show::run_show(); }), -1);
+  EXPECT_EQ(t.output, "");
+  EXPECT_EQ(t.machine.vga->mode(), machine::Vga::Mode::Chained256);
 }
 
 }  // namespace
