@@ -246,6 +246,7 @@ void SbDsp::play_sample() {
   next_byte_.reset();
   output(byte);
   ++bytes_played_;
+  if (on_play) on_play(byte);
   if (--bytes_left_ == 0) {
     raise_interrupt();
     if (transfer_ == Transfer::AutoInit) {

@@ -63,6 +63,8 @@ class SbDsp {
   // Called with every complete command before the DSP acts on it, parameter bytes included (a
   // trace for tests and debugging).
   std::function<void(uint8_t command, uint8_t parameter1, uint8_t parameter2)> on_command;
+  // Called with every byte the DSP plays, in order (a tap for tests and debugging).
+  std::function<void(uint8_t byte)> on_play;
 
  private:
   enum class Transfer { Idle, SingleCycle, AutoInit };
