@@ -83,7 +83,7 @@ void drums(PatternBuilder& pattern, DrumStyle style, int bars) {
         if (bar == 3) pattern.note(HATS, row + 14, s3m::note(4, 0), Instrument::open_hat, 26);
         break;
       case DrumStyle::half_time:
-        pattern.hits(KICK, row, bar == 3 ? "X.........x...o." : "X.........x.....", Instrument::kick, 48, 40, 26);
+        pattern.hits(KICK, row, bar == 3 ? "X.........x...o." : "X.........x.....", Instrument::kick, 44, 36, 24);
         pattern.hits(SNARE, row, odd_bar ? "........X.....o." : "........X.......", Instrument::snare, 40, 36, 16);
         pattern.hits(HATS, row, "x.o.x.o.x.o.x.o.", Instrument::closed_hat, 24, 20, 13);
         for (int step = 2; step < ROWS_PER_BAR; step += 4) pattern.effect(HATS, row + step, 'S', SWING_DELAY);

@@ -160,7 +160,7 @@ void calm_base(PatternBuilder& b, const char* chord_names, bool crash_first) {
   section_start(b, CALM_TEMPO);
   const Progression chords = progression(chord_names);
   drums(b, DrumStyle::half_time);
-  bass(b, chords, BassStyle::gliding, 40);
+  bass(b, chords, BassStyle::gliding, 36);
   pads(b, chords, 24);
   if (crash_first) crash(b, 0, 22);
 }
@@ -171,7 +171,7 @@ s3m::Pattern calm(const char* line, bool crash_first) {
   calm_base(b, CALM_CHORDS, crash_first);
   strings(b, "E5:16 /D5:16 /C5:16 C5:8 /B4:8", 20);
   arpeggios(b, progression(CALM_CHORDS), ArpStyle::sevenths, 20);
-  lead(b, line, singing_phrasing(42), 2, 0.5);
+  lead(b, line, singing_phrasing(38), 2, 0.5);
   return p;
 }
 
@@ -195,7 +195,7 @@ s3m::Pattern calm_rise() {
   calm_base(b, "Dm Em F G", false);
   strings(b, "C5:16 /B4:16 /C5:16 /D5:16", 20);
   arpeggios(b, progression("Dm Em F G"), ArpStyle::sevenths, 22);
-  lead(b, CALM_LINE_3, singing_phrasing(42), 2, 0.5);
+  lead(b, CALM_LINE_3, singing_phrasing(38), 2, 0.5);
   // The last bar drives on: four on the floor, sixteenth hats, a growing snare roll.
   for (int row = 48; row < 64; ++row) {
     b.at(KICK, row) = {};
@@ -235,7 +235,9 @@ s3m::Pattern build() {
   b.note(CRASH, 0, s3m::note(4, 0), Instrument::crash, 0);
   b.effect(CRASH, 0, 'O', 0x06);
   b.effect_rows(CRASH, 1, 31, 'D', 0x1F);
-  // The last row: everything but the roll stops, and the row is held for two more.
+  // The last row: everything but the roll stops (after a fast fade, so nothing clicks), and the
+  // row is held for two more.
+  for (int channel : {PAD, STRINGS, ARP, CRASH}) b.effect(channel, 30, 'D', 0x0C);
   for (int channel : {PAD, STRINGS, BASS, ARP, CRASH}) b.note_off(channel, 31);
   b.effect(SPEED, 31, 'S', 0xE2);
   b.effect(FLOW, 31, 'C', 0);
