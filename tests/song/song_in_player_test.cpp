@@ -173,7 +173,9 @@ TEST_P(SongInEveryFormat, StaysInsideTheOutputNearFullScale) {
   int loudest = 0;
   for (int side = 0; side < (stereo ? 2 : 1); ++side) {
     const std::vector<uint8_t> output = side_of(rendering.bytes, stereo, side);
-    if (wide) EXPECT_EQ(clipped(output), 0u) << "side " << side;
+    if (wide) {
+      EXPECT_EQ(clipped(output), 0u) << "side " << side;
+    }
     EXPECT_EQ(wraps(output), 0u) << "side " << side;
     EXPECT_LT(peak(output), 128) << "side " << side;
     loudest = std::max(loudest, peak(output));
