@@ -27,10 +27,17 @@ uint8_t arp_root(const Chord& chord) { return note_in_range(chord.root, 4, 4); }
 
 uint8_t cut_after(int ticks) { return static_cast<uint8_t>(0xC0 | ticks); }
 
-// The chord tones the arpeggios walk through: root, third, fifth, then the seventh or the octave.
+// The song's key, A minor: the semitones of its scale.
+bool in_key(int semitone) {
+  static const bool kScale[12] = {true, false, true, false, true, true, false, true, false, true, false, true};
+  return kScale[((semitone % 12) + 12) % 12];
+}
+
+// The chord tones the arpeggios walk through: root, third, fifth, then the seventh that belongs
+// to the key (major or minor) or the octave.
 std::vector<uint8_t> arp_tones(const Chord& chord, bool seventh) {
   const uint8_t root = arp_root(chord);
-  const int top = seventh ? (chord.minor ? 10 : 11) : 12;
+  const int top = seventh ? (in_key(chord.root + 11) ? 11 : 10) : 12;
   return {root, transpose(root, chord.minor ? 3 : 4), transpose(root, 7), transpose(root, top)};
 }
 
