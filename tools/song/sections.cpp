@@ -137,12 +137,11 @@ s3m::Pattern groove_fill() {
   const Progression chords = progression("F G");
   // Bar 1 at speed 6: drums with a falling tom run, the lead runs down the scale.
   b.hits(KICK, 0, "X...x...x...", Instrument::kick, 52, 46, 30);
-  b.hits(SNARE, 0, "....X.......", Instrument::snare, 48, 44, 20);
+  b.hits(SNARE, 0, "....X.......", Instrument::snare, 44, 40, 20);
   b.hits(HATS, 0, "o.X.o.X.o.X.", Instrument::closed_hat, 32, 24, 15);
   tom_fill(b, 12, {"G4", "E4", "C4", "A3"}, 44);
   bass(b, progression("F"), BassStyle::rolling, 42);
   pads(b, chords, 18);
-  b.note(PAD, 16, parse_note("G3"), Instrument::pad_major, 18);
   strings(b, "F5:16 /D5:32", 14);
   lead(b, "A5:2 G5 F5 E5 D5 C5 B4 A4 G4:16", lead_phrasing(42));
   // Bar 2 at speed 3: the same time span with twice the rows, a snare roll in 32nd notes.
