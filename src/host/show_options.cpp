@@ -37,10 +37,42 @@ std::optional<uint64_t> cpu_speed_by_name(const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<machine::SoundBlasterConfig> sound_blaster_by_text(const std::string& text) {
+  machine::SoundBlasterConfig card;
+  size_t first_colon = text.find(':');
+  std::string model = text.substr(0, first_colon);
+  if (model == "pro") {
+    card.model = machine::SoundBlasterModel::Pro;
+  } else if (model == "sb") {
+    card.model = machine::SoundBlasterModel::Sb2;
+  } else if (model == "none") {
+    card.model = machine::SoundBlasterModel::None;
+    return first_colon == std::string::npos ? std::optional(card) : std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  if (first_colon == std::string::npos) return card;
+  std::string rest = text.substr(first_colon + 1);
+  size_t second_colon = rest.find(':');
+  std::string port = rest.substr(0, second_colon);
+  char* end = nullptr;
+  unsigned long port_value = std::strtoul(port.c_str(), &end, 16);
+  // The sound-card ports of the ISA bus; elsewhere the card would sit on the system's own devices.
+  if (port.empty() || *end != '\0' || port_value < 0x200 || port_value > 0x2F0 || port_value % 0x10)
+    return std::nullopt;
+  card.base_port = uint16_t(port_value);
+  if (second_colon == std::string::npos) return card;
+  std::string line = rest.substr(second_colon + 1);
+  unsigned long line_value = std::strtoul(line.c_str(), &end, 10);
+  if (line.empty() || *end != '\0' || line_value < 2 || line_value > 15) return std::nullopt;
+  card.irq = uint8_t(line_value);
+  return card;
+}
+
 std::string show_usage() {
   return "usage: korvadin [--dir DIR] [--headless] [--until SECONDS] [--shot SECONDS:FILE.png]...\n"
          "                [--wav FILE.wav] [--keys SCRIPT] [--cpu SPEED] [--scale N] [--fullscreen]\n"
-         "                [--help] [--version]\n"
+         "                [--sound-blaster MODEL[:PORT[:IRQ]]] [--help] [--version]\n"
          "\n"
          "  --dir DIR              the show's current directory (data files, korvadin.cfg)\n"
          "  --headless             no window and no sound device; reproducible, as fast as possible\n"
@@ -53,6 +85,8 @@ std::string show_usage() {
          "                         a figure in MHz, or max (as fast as the host)\n"
          "  --scale N              window size as a multiple of 640x480 (default 2)\n"
          "  --fullscreen           start in full screen (Alt+Enter toggles)\n"
+         "  --sound-blaster CARD   the PC's Sound Blaster: pro (default), sb or none, then optionally\n"
+         "                         :PORT (hex, 200..2F0, default 220) and :IRQ (2..15, default 7)\n"
          "\n"
          "Keys in the show: Right Shift held during the title pictures ends it; Shift and Ctrl tilt\n"
          "the objects of the 3D scene; Escape ends the 3D scene and, in the last clip, the show.\n"
@@ -117,6 +151,11 @@ ParseResult parse_show_options(const std::vector<std::string>& arguments) {
       } else {
         return fail("--cpu: unknown speed '" + text + "'");
       }
+    } else if (option == "--sound-blaster") {
+      std::optional<machine::SoundBlasterConfig> card;
+      if (!value(text) || !(card = sound_blaster_by_text(text)))
+        return fail("--sound-blaster needs pro, sb or none, then :PORT (200..2F0) and :IRQ (2..15)");
+      options.sound_blaster = *card;
     } else if (option == "--scale") {
       double scale;
       if (!value(text) || !parse_number(text, scale) || scale < 1 || scale > 8 || scale != int(scale))

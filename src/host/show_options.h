@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/key_script.h"
+#include "machine/sound_blaster_config.h"
 
 namespace host {
 
@@ -22,10 +23,11 @@ struct ShowOptions {
   std::vector<Shot> shots;
   std::optional<std::string> wav_path;
   std::vector<KeyAction> keys;
-  uint64_t cpu_hz = 0;        // 0: the default
-  bool cpu_unpaced = false;   // "max": as fast as the host
+  uint64_t cpu_hz = 0;       // 0: the default
+  bool cpu_unpaced = false;  // "max": as fast as the host
   int scale = 2;
   bool fullscreen = false;
+  machine::SoundBlasterConfig sound_blaster;  // the virtual PC's card and its jumpers
 };
 
 enum class ParseOutcome { Run, Help, Version, Error };
@@ -41,5 +43,8 @@ std::string show_usage();
 
 // Named processor speeds for --cpu, in cycles per second; "max" is handled by the caller.
 std::optional<uint64_t> cpu_speed_by_name(const std::string& name);
+// --sound-blaster MODEL[:PORT[:IRQ]]: pro, sb or none; a hex port 200..2F0 in steps of 10h; a
+// line 2..15.
+std::optional<machine::SoundBlasterConfig> sound_blaster_by_text(const std::string& text);
 
 }  // namespace host

@@ -15,6 +15,7 @@ int run_show_session(const ShowOptions& options, FrontEnd* window) {
   machine::MachineConfig config;
   config.dos_directory = options.directory;
   if (options.cpu_hz) config.cpu_hz = options.cpu_hz;
+  config.sound_blaster = options.sound_blaster;
   machine::Machine pc(config);
   int status = 0;
 
