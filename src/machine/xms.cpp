@@ -1,7 +1,6 @@
 #include "machine/xms.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "machine/machine.h"
 
@@ -167,12 +166,12 @@ bool Xms::move(Registers& r) {
   // Through a staging copy, so overlapping moves in either direction come out right.
   std::vector<uint8_t> bytes(record.length);
   if (source.block) {
-    std::memcpy(bytes.data(), source.block->data() + source.offset, bytes.size());
+    std::copy_n(source.block->data() + source.offset, bytes.size(), bytes.data());
   } else {
     for (uint32_t i = 0; i < record.length; ++i) bytes[i] = machine_.read(source.offset + i);
   }
   if (destination.block) {
-    std::memcpy(destination.block->data() + destination.offset, bytes.data(), bytes.size());
+    std::copy_n(bytes.data(), bytes.size(), destination.block->data() + destination.offset);
   } else {
     for (uint32_t i = 0; i < record.length; ++i) machine_.write(destination.offset + i, bytes[i]);
   }
