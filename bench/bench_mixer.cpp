@@ -75,8 +75,6 @@ void BM_MixRing(benchmark::State& state) {
   sp::reset_player();
 }
 
-BENCHMARK(BM_MixRing)
-    ->ArgNames({"device_byte", "channels"})
-    ->ArgsProduct({{0x00, 0x80, 0x40, 0xC0}, {4, 8, 16}});
+BENCHMARK(BM_MixRing)->ArgNames({"device_byte", "channels"})->ArgsProduct({{0x00, 0x80, 0x40, 0xC0}, {4, 8, 16}});
 
 }  // namespace

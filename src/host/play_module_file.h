@@ -10,7 +10,7 @@
 namespace host {
 
 struct ModuleFile {
-  std::vector<uint8_t> image;       // what the player is given
+  std::vector<uint8_t> image;        // what the player is given
   std::vector<std::string> notices;  // one line each, for what plays differently (e.g. AdLib)
 };
 

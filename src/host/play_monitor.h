@@ -51,8 +51,8 @@ class PlayMonitor {
   static PlayMonitor* active_;
   FILE* trace_;
   uint64_t ticks_ = 0;
-  uint64_t tick_frame_ = 0;   // output frame at which the tick now running began
-  uint64_t next_frame_ = 0;   // output frame of the next tick boundary
+  uint64_t tick_frame_ = 0;  // output frame at which the tick now running began
+  uint64_t next_frame_ = 0;  // output frame of the next tick boundary
   uint64_t end_frame_ = NO_END;
   bool stop_at_repeat_ = true;
   bool repeated_ = false;

@@ -122,7 +122,8 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
     fprintf(stderr, "korvadin-play: %s: %s\n", path.c_str(), reason.c_str());
     return 1;
   }
-  for (const std::string& notice : module.notices) fprintf(stderr, "korvadin-play: %s: %s\n", path.c_str(), notice.c_str());
+  for (const std::string& notice : module.notices)
+    fprintf(stderr, "korvadin-play: %s: %s\n", path.c_str(), notice.c_str());
 
   std::unique_ptr<FILE, int (*)(FILE*)> trace(nullptr, fclose);
   if (options.trace_path) {
@@ -170,7 +171,8 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
       Registers load;
       load.dx = segment;
       load.cx = uint16_t((module.image.size() + 15) / 16);
-      if (player(sp::PlayerFunction::Load, load).carry) throw ProgramFailure{sp::load_error_text(sp::last_load_error())};
+      if (player(sp::PlayerFunction::Load, load).carry)
+        throw ProgramFailure{sp::load_error_text(sp::last_load_error())};
     } catch (const ProgramFailure& f) {
       failure = f.message;
       return;
@@ -197,8 +199,8 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
       // The song ends where its first repeated row would sound: on a software output one turn
       // of the ring after it was mixed, on the card's own voices when its tick comes.
       if (!options.loop && monitor.repeated())
-        end_time = std::min(end_time, gus ? monitor.repeat_time()
-                                          : time_of_frame(options, start_time, monitor.end_frame()));
+        end_time =
+            std::min(end_time, gus ? monitor.repeat_time() : time_of_frame(options, start_time, monitor.end_frame()));
       machine::Time now = machine.clock.now();
       if (now >= end_time) break;
       if (now >= next_flush) {

@@ -26,8 +26,8 @@ namespace {
 
 using PlayerFunctionEntry = void (*)(Registers&);
 constexpr PlayerFunctionEntry DISPATCH[PLAYER_FUNCTION_COUNT] = {
-    PlayerNop, PlayerInit, PlayerStart, PlayerStop, PlayerPoll, PlayerSuspendPoll, PlayerResumePoll, PlayerLoad,
-    PlayerJump,
+    PlayerNop,         PlayerInit,       PlayerStart, PlayerStop, PlayerPoll,
+    PlayerSuspendPoll, PlayerResumePoll, PlayerLoad,  PlayerJump,
 };
 
 constexpr uint8_t ALL_LINES_UNMASKED = 0x00;

@@ -13,14 +13,14 @@ namespace show::player {
 // Function numbers (AL). A number above 8 returns at once and does nothing.
 enum class PlayerFunction : uint8_t {
   Nop = 0,
-  Init = 1,         // AH device byte, BL rate index, BH IRQ, DX base port; carry: no DSP answer
+  Init = 1,  // AH device byte, BL rate index, BH IRQ, DX base port; carry: no DSP answer
   Start = 2,
   Stop = 3,
   Poll = 4,
   SuspendPoll = 5,
   ResumePoll = 6,
-  Load = 7,         // DX image segment, CX image length in paragraphs (0: up to A000h); carry: unplayable
-  Jump = 8,         // AH order index
+  Load = 7,  // DX image segment, CX image length in paragraphs (0: up to A000h); carry: unplayable
+  Jump = 8,  // AH order index
 };
 constexpr uint8_t PLAYER_FUNCTION_COUNT = 9;
 

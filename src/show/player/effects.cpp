@@ -202,8 +202,7 @@ void special_tick(uint8_t c) {
       channel.command = 0;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -214,9 +213,7 @@ uint16_t clamp_period(int32_t period) { return uint16_t(std::clamp<int32_t>(peri
 void row_start_action(uint8_t c, uint8_t command, uint8_t info) {
   ChannelState& channel = channels[c];
   switch (command) {
-    case effect::SET_SPEED:
-      set_speed(channel, info);
-      break;
+    case effect::SET_SPEED: set_speed(channel, info); break;
     case effect::ORDER_JUMP:
       channel.command = 0;
       if (info >= song.order_count) break;  // no such entry: the jump is ignored
@@ -233,26 +230,17 @@ void row_start_action(uint8_t c, uint8_t command, uint8_t info) {
     case effect::TONE_PORTAMENTO:
       if (info != 0) channel.porta_speed = info;
       break;
-    case effect::VIBRATO:
-      set_vibrato_memory(channel, info);
-      break;
-    case effect::SAMPLE_OFFSET:
-      channel.position = uint16_t(info << 8);
-      break;
-    case effect::RETRIGGER:
-      channel.retrig_count = low_nibble(info);
-      break;
+    case effect::VIBRATO: set_vibrato_memory(channel, info); break;
+    case effect::SAMPLE_OFFSET: channel.position = uint16_t(info << 8); break;
+    case effect::RETRIGGER: channel.retrig_count = low_nibble(info); break;
     case effect::SPECIAL:
       if (high_nibble(info) == effect::NOTE_DELAY) {
         channel.active = 0;
         channel.voice_requests &= uint8_t(~voice_request::ALL);
       }
       break;
-    case effect::SET_TEMPO:
-      set_tempo(info);
-      break;
-    default:
-      break;
+    case effect::SET_TEMPO: set_tempo(info); break;
+    default: break;
   }
 }
 
@@ -260,30 +248,14 @@ void tick_action(uint8_t c) {
   switch (channels[c].command) {
     case effect::VOLUME_SLIDE:
     case effect::VIBRATO_VOLUME_SLIDE:
-    case effect::PORTAMENTO_VOLUME_SLIDE:
-      volume_slide_tick(c);
-      break;
-    case effect::PORTAMENTO_DOWN:
-      portamento_tick(c, +1);
-      break;
-    case effect::PORTAMENTO_UP:
-      portamento_tick(c, -1);
-      break;
-    case effect::TONE_PORTAMENTO:
-      tone_portamento_tick(c);
-      break;
-    case effect::VIBRATO:
-      vibrato_tick(c);
-      break;
-    case effect::ARPEGGIO:
-      arpeggio_tick(c);
-      break;
-    case effect::RETRIGGER:
-      retrigger_tick(c);
-      break;
-    case effect::SPECIAL:
-      special_tick(c);
-      break;
+    case effect::PORTAMENTO_VOLUME_SLIDE: volume_slide_tick(c); break;
+    case effect::PORTAMENTO_DOWN: portamento_tick(c, +1); break;
+    case effect::PORTAMENTO_UP: portamento_tick(c, -1); break;
+    case effect::TONE_PORTAMENTO: tone_portamento_tick(c); break;
+    case effect::VIBRATO: vibrato_tick(c); break;
+    case effect::ARPEGGIO: arpeggio_tick(c); break;
+    case effect::RETRIGGER: retrigger_tick(c); break;
+    case effect::SPECIAL: special_tick(c); break;
     default:  // A, B, C, O and T act at row start only; the other letters do nothing
       break;
   }

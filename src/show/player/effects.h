@@ -9,21 +9,21 @@
 namespace show::player {
 
 namespace effect {
-constexpr uint8_t SET_SPEED = 1;                // A
-constexpr uint8_t ORDER_JUMP = 2;               // B
-constexpr uint8_t PATTERN_BREAK = 3;            // C
-constexpr uint8_t VOLUME_SLIDE = 4;             // D
-constexpr uint8_t PORTAMENTO_DOWN = 5;          // E
-constexpr uint8_t PORTAMENTO_UP = 6;            // F
-constexpr uint8_t TONE_PORTAMENTO = 7;          // G
-constexpr uint8_t VIBRATO = 8;                  // H
-constexpr uint8_t ARPEGGIO = 10;                // J
-constexpr uint8_t VIBRATO_VOLUME_SLIDE = 11;    // K
-constexpr uint8_t PORTAMENTO_VOLUME_SLIDE = 12; // L
-constexpr uint8_t SAMPLE_OFFSET = 15;           // O
-constexpr uint8_t RETRIGGER = 17;               // Q
-constexpr uint8_t SPECIAL = 19;                 // S
-constexpr uint8_t SET_TEMPO = 20;               // T
+constexpr uint8_t SET_SPEED = 1;                 // A
+constexpr uint8_t ORDER_JUMP = 2;                // B
+constexpr uint8_t PATTERN_BREAK = 3;             // C
+constexpr uint8_t VOLUME_SLIDE = 4;              // D
+constexpr uint8_t PORTAMENTO_DOWN = 5;           // E
+constexpr uint8_t PORTAMENTO_UP = 6;             // F
+constexpr uint8_t TONE_PORTAMENTO = 7;           // G
+constexpr uint8_t VIBRATO = 8;                   // H
+constexpr uint8_t ARPEGGIO = 10;                 // J
+constexpr uint8_t VIBRATO_VOLUME_SLIDE = 11;     // K
+constexpr uint8_t PORTAMENTO_VOLUME_SLIDE = 12;  // L
+constexpr uint8_t SAMPLE_OFFSET = 15;            // O
+constexpr uint8_t RETRIGGER = 17;                // Q
+constexpr uint8_t SPECIAL = 19;                  // S
+constexpr uint8_t SET_TEMPO = 20;                // T
 constexpr uint8_t LAST_WITH_ROW_START = SET_TEMPO;
 constexpr uint8_t LAST = 26;  // Z
 
@@ -35,10 +35,10 @@ constexpr uint8_t PATTERN_DELAY = 0xE;
 
 // Vibrato sine: 64 entries, round(128 x sin(2 pi i / 64)) with +128 kept as 127.
 constexpr int8_t VIBRATO_SINE[64] = {
-    0,    13,   25,   37,   49,   60,   71,   81,   91,   99,   106,  113,  118,  122,  126,  127,
-    127,  127,  126,  122,  118,  113,  106,  99,   91,   81,   71,   60,   49,   37,   25,   13,
-    0,    -13,  -25,  -37,  -49,  -60,  -71,  -81,  -91,  -99,  -106, -113, -118, -122, -126, -127,
-    -128, -127, -126, -122, -118, -113, -106, -99,  -91,  -81,  -71,  -60,  -49,  -37,  -25,  -13,
+    0,    13,   25,   37,   49,   60,   71,   81,  91,  99,  106,  113,  118,  122,  126,  127,
+    127,  127,  126,  122,  118,  113,  106,  99,  91,  81,  71,   60,   49,   37,   25,   13,
+    0,    -13,  -25,  -37,  -49,  -60,  -71,  -81, -91, -99, -106, -113, -118, -122, -126, -127,
+    -128, -127, -126, -122, -118, -113, -106, -99, -91, -81, -71,  -60,  -49,  -37,  -25,  -13,
 };
 
 // Arpeggio period factors, round(65,536 x 2^(-n/12)) with n = 0 kept as 65,535.

@@ -25,15 +25,15 @@ using WideWord = uint16_t __attribute__((__may_alias__));
   KORVADIN_MIX_CASE((k) + 3) KORVADIN_MIX_CASE((k) + 2) KORVADIN_MIX_CASE((k) + 1) KORVADIN_MIX_CASE(k)
 #define KORVADIN_MIX_CASES_16(k) \
   KORVADIN_MIX_CASES_4((k) + 12) KORVADIN_MIX_CASES_4((k) + 8) KORVADIN_MIX_CASES_4((k) + 4) KORVADIN_MIX_CASES_4(k)
-#define KORVADIN_MIX_CASES_64(k)                                                          \
-  KORVADIN_MIX_CASES_16((k) + 48) KORVADIN_MIX_CASES_16((k) + 32) KORVADIN_MIX_CASES_16((k) + 16) \
-  KORVADIN_MIX_CASES_16(k)
-#define KORVADIN_MIX_CASES_256(k)                                                            \
-  KORVADIN_MIX_CASES_64((k) + 192) KORVADIN_MIX_CASES_64((k) + 128) KORVADIN_MIX_CASES_64((k) + 64) \
-  KORVADIN_MIX_CASES_64(k)
-#define KORVADIN_MIX_CASES_1024(k)                                                                \
-  KORVADIN_MIX_CASES_256((k) + 768) KORVADIN_MIX_CASES_256((k) + 512) KORVADIN_MIX_CASES_256((k) + 256) \
-  KORVADIN_MIX_CASES_256(k)
+#define KORVADIN_MIX_CASES_64(k)  \
+  KORVADIN_MIX_CASES_16((k) + 48) \
+  KORVADIN_MIX_CASES_16((k) + 32) KORVADIN_MIX_CASES_16((k) + 16) KORVADIN_MIX_CASES_16(k)
+#define KORVADIN_MIX_CASES_256(k)  \
+  KORVADIN_MIX_CASES_64((k) + 192) \
+  KORVADIN_MIX_CASES_64((k) + 128) KORVADIN_MIX_CASES_64((k) + 64) KORVADIN_MIX_CASES_64(k)
+#define KORVADIN_MIX_CASES_1024(k)  \
+  KORVADIN_MIX_CASES_256((k) + 768) \
+  KORVADIN_MIX_CASES_256((k) + 512) KORVADIN_MIX_CASES_256((k) + 256) KORVADIN_MIX_CASES_256(k)
 
 template <typename Slot, int STRIDE>
 void mix_steps(MixRun& run, uint16_t frames) {
@@ -45,8 +45,7 @@ void mix_steps(MixRun& run, uint16_t frames) {
   Slot* out = reinterpret_cast<Slot*>(run.out);
   switch (frames) {
     KORVADIN_MIX_CASES_1024(1)
-    default:
-      break;
+    default: break;
   }
   run.position = position;
   run.out = reinterpret_cast<uint8_t*>(out);

@@ -88,7 +88,7 @@ bool allocate_paragraphs(uint16_t paragraphs, uint16_t& segment) {
 
 uint16_t ring_segment_in(uint16_t block_segment) {
   return (block_segment & SEGMENT_IN_64K_MASK) > LAST_SAFE_RING_SEGMENT ? uint16_t(block_segment + RING_MOVE_PARAGRAPHS)
-                                                                         : block_segment;
+                                                                        : block_segment;
 }
 
 uint8_t* dos_memory(uint16_t segment, uint16_t offset, uint32_t bytes) {
@@ -169,15 +169,15 @@ bool allocate_mix_buffers() {
     uint16_t ring = ring_segment_in(block);
     mix_buffers.ring = machine::FarPtr{ring, 0};
     mix_buffers.output_ring = dos_memory(ring, 0, RING_BYTES);
-    mix_buffers.volume_tables = reinterpret_cast<int8_t*>(
-        dos_memory(ring, NARROW_VOLUME_TABLES_OFFSET, VOLUME_TABLES * VOLUME_TABLE_BYTES));
+    mix_buffers.volume_tables =
+        reinterpret_cast<int8_t*>(dos_memory(ring, NARROW_VOLUME_TABLES_OFFSET, VOLUME_TABLES * VOLUME_TABLE_BYTES));
     mix_buffers.wide_buffer = nullptr;
     mix_buffers.narrowing_table = nullptr;
   } else {
     if (!allocate_paragraphs(WIDE_BLOCK_PARAGRAPHS, block)) return false;
     mix_buffers.wide_buffer = dos_memory(block, 0, 2u * RING_BYTES);
-    mix_buffers.volume_tables = reinterpret_cast<int8_t*>(
-        dos_memory(block, WIDE_VOLUME_TABLES_OFFSET, VOLUME_TABLES * VOLUME_TABLE_BYTES));
+    mix_buffers.volume_tables =
+        reinterpret_cast<int8_t*>(dos_memory(block, WIDE_VOLUME_TABLES_OFFSET, VOLUME_TABLES * VOLUME_TABLE_BYTES));
     mix_buffers.narrowing_table = dos_memory(block, WIDE_NARROWING_OFFSET, NARROWING_ENTRIES);
     uint16_t ring_block = 0;
     if (!allocate_paragraphs(RING_BLOCK_PARAGRAPHS, ring_block)) return false;

@@ -43,8 +43,8 @@ struct MixBuffers {
   bool ready = false;
   machine::FarPtr ring;  // `output_ring`; never crosses a 64 KB physical boundary
   uint8_t* output_ring = nullptr;
-  uint8_t* wide_buffer = nullptr;  // RING_BYTES little-endian words, with WIDE_MIX
-  int8_t* volume_tables = nullptr;  // [volume][sample byte]
+  uint8_t* wide_buffer = nullptr;      // RING_BYTES little-endian words, with WIDE_MIX
+  int8_t* volume_tables = nullptr;     // [volume][sample byte]
   uint8_t* narrowing_table = nullptr;  // with WIDE_MIX
 };
 extern MixBuffers mix_buffers;

@@ -19,7 +19,7 @@ struct DeviceSettings {
   uint16_t base_port = 0;
   uint8_t irq = 0;
   InterruptService service = nullptr;  // what PlayerStart installs on the IRQ's vector
-  bool output_ready = false;  // the device part of PlayerInit succeeded, so the output may start
+  bool output_ready = false;           // the device part of PlayerInit succeeded, so the output may start
 };
 
 extern DeviceSettings device;

@@ -29,14 +29,10 @@ uint16_t tempo_ticks_per_second(uint8_t tempo) {
 
 const char* load_error_text(LoadError error) {
   switch (error) {
-    case LoadError::None:
-      return "no error";
-    case LoadError::ImageTooSmall:
-      return "too short for a module header";
-    case LoadError::TablesOutsideImage:
-      return "order list or parapointer tables run past the end of the file";
-    case LoadError::NoPlayableOrder:
-      return "the order list has no pattern to play";
+    case LoadError::None: return "no error";
+    case LoadError::ImageTooSmall: return "too short for a module header";
+    case LoadError::TablesOutsideImage: return "order list or parapointer tables run past the end of the file";
+    case LoadError::NoPlayableOrder: return "the order list has no pattern to play";
   }
   return "unknown error";
 }

@@ -29,9 +29,9 @@ constexpr uint32_t INITIAL_SPEED = 0x31;
 constexpr uint32_t INITIAL_TEMPO = 0x32;
 constexpr uint32_t CHANNEL_SETTINGS = 0x40;  // 32 bytes
 constexpr uint32_t ORDER_LIST = 0x60;
-constexpr uint32_t BYTES = 0x60;             // the fixed part
+constexpr uint32_t BYTES = 0x60;  // the fixed part
 constexpr uint8_t CHANNEL_DISABLED = 0x80;
-constexpr uint8_t CHANNEL_RIGHT_FIRST = 8;   // settings below this (without bit 7) play on the left
+constexpr uint8_t CHANNEL_RIGHT_FIRST = 8;  // settings below this (without bit 7) play on the left
 }  // namespace module_header
 
 // Instrument header fields, as offsets from 16 x the instrument's parapointer.
@@ -73,10 +73,10 @@ struct SongState {
   ModuleImage module;
   uint16_t order_count = 0;
   uint8_t instrument_count = 0;
-  uint8_t channel_count = 4;  // what the volume tables are built for before a module is loaded
+  uint8_t channel_count = 4;   // what the volume tables are built for before a module is loaded
   uint16_t pattern_count = 0;  // patterns numbered at and above this play as empty patterns
   uint16_t c2spd[INSTRUMENT_SLOTS] = {};
-  uint16_t speed = 0;             // ticks per row
+  uint16_t speed = 0;  // ticks per row
   uint16_t ticks_per_second = 0;
   uint16_t samples_per_tick = 0;  // output frames per tick
   uint16_t samples_left = 0;      // frames left in the current tick

@@ -45,7 +45,8 @@ TEST_F(Command, UnusableFilesAreNamedWithTheReason) {
 
 TEST_F(Command, BadOptionsShowTheUsage) {
   std::string path = write_module("song.s3m", s3m::write(one_channel_module()));
-  for (const char* arguments : {"--rate 18", "--device soundcard", "--seconds -1", "--irq 16", "--bogus", "--port zz"}) {
+  for (const char* arguments :
+       {"--rate 18", "--device soundcard", "--seconds -1", "--irq 16", "--bogus", "--port zz"}) {
     std::string output;
     EXPECT_EQ(run(path + " " + arguments, &output), 2) << arguments;
     EXPECT_NE(output.find("usage: korvadin-play"), std::string::npos) << arguments;

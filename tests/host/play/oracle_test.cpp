@@ -1,10 +1,9 @@
 // korvadin-play against a general-purpose S3M player (libopenmpt) as the oracle: the song lasts
 // as long (within 1%; the player drops the fraction of a tick's frames, 0.1% to 0.2% faster),
 // and notes sound at the same pitch (within a few cents).
-#include <libopenmpt/libopenmpt.hpp>
-
 #include <cmath>
 #include <filesystem>
+#include <libopenmpt/libopenmpt.hpp>
 
 #include "host/play_module_file.h"
 #include "play_fixture.h"
@@ -94,7 +93,7 @@ TEST_F(Oracle, NotesSoundAtTheSamePitch) {
   struct Note {
     uint8_t note, instrument;
   };
-  const Note notes[] = {{s3m::note(4, 0), 1}, {s3m::note(4, 9), 1}, {s3m::note(5, 7), 1}, {s3m::note(3, 2), 2},
+  const Note notes[] = {{s3m::note(4, 0), 1},  {s3m::note(4, 9), 1}, {s3m::note(5, 7), 1}, {s3m::note(3, 2), 2},
                         {s3m::note(6, 11), 1}, {s3m::note(2, 5), 3}, {s3m::note(5, 1), 3}, {s3m::note(4, 4), 2}};
   for (size_t n = 0; n < std::size(notes); ++n) module.patterns[0].rows[n * 8][0] = cell(notes[n].note, 64);
   for (size_t n = 0; n < std::size(notes); ++n) module.patterns[0].rows[n * 8][0].instrument = notes[n].instrument;

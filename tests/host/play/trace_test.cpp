@@ -28,14 +28,13 @@ TEST_F(Trace, HeaderAndSongEnd) {
 TEST_F(Trace, EffectsTickByTick) {
   struct Case {
     const char* what;
-    std::vector<s3m::Cell> rows;  // channel 0, from row 0
+    std::vector<s3m::Cell> rows;     // channel 0, from row 0
     std::vector<std::string> lines;  // from the start line on
   };
   const Case cases[] = {
       {"D0F: volume slide down by 15 from the second tick",
        {cell(C4, 40, 'D', 0x0F)},
-       {"0 1 1 3 3 50 1712/25/*/1", "1 1 1 2 3 50 1712/25/*/1", "2 1 1 1 3 50 1712/10/*/1",
-        "3 1 2 3 3 50 1712/0/*/1"}},
+       {"0 1 1 3 3 50 1712/25/*/1", "1 1 1 2 3 50 1712/25/*/1", "2 1 1 1 3 50 1712/10/*/1", "3 1 2 3 3 50 1712/0/*/1"}},
       {"DF3: fine slide down once",
        {cell(C4, 40, 'D', 0xF3)},
        {"0 1 1 3 3 50 1712/40/*/1", "1 1 1 2 3 50 1712/40/*/1", "2 1 1 1 3 50 1712/37/*/1",
@@ -50,9 +49,8 @@ TEST_F(Trace, EffectsTickByTick) {
         "3 1 2 3 3 50 1692/40/*/1"}},
       {"G20: tone portamento from the first tick after its row",
        {cell(C4, 40), cell(C5, NO_VOLUME, 'G', 0x20)},
-       {"0 1 1 3 3 50 1712/40/*/1", "1 1 1 2 3 50 1712/40/*/1", "2 1 1 1 3 50 1712/40/*/1",
-        "3 1 2 3 3 50 1712/40/*/1", "4 1 2 2 3 50 1584/40/*/1", "5 1 2 1 3 50 1456/40/*/1",
-        "6 1 3 3 3 50 1328/40/*/1"}},
+       {"0 1 1 3 3 50 1712/40/*/1", "1 1 1 2 3 50 1712/40/*/1", "2 1 1 1 3 50 1712/40/*/1", "3 1 2 3 3 50 1712/40/*/1",
+        "4 1 2 2 3 50 1584/40/*/1", "5 1 2 1 3 50 1456/40/*/1", "6 1 3 3 3 50 1328/40/*/1"}},
       {"QF1: retrigger at the second tick, volume doubled, position back to 0",
        {cell(C4, 20, 'Q', 0xF1)},
        {"0 1 1 3 3 50 1712/20/0/1", "1 1 1 2 3 50 1712/20/*/1", "2 1 1 1 3 50 1712/40/0/1"}},
@@ -64,15 +62,15 @@ TEST_F(Trace, EffectsTickByTick) {
        {"0 1 1 3 3 50 1712/40/0/0", "1 1 1 2 3 50 1712/40/0/0", "2 1 1 1 3 50 1712/40/0/1"}},
       {"SE1: pattern delay doubles the row",
        {cell(C4, 40, 'S', 0xE1)},
-       {"0 1 1 3 3 50 1712/40/*/1", "1 1 1 5 3 50 1712/40/*/1", "2 1 1 4 3 50 1712/40/*/1",
-        "3 1 1 3 3 50 1712/40/*/1", "4 1 1 2 3 50 1712/40/*/1", "5 1 1 1 3 50 1712/40/*/1",
-        "6 1 2 3 3 50 1712/40/*/1"}},
+       {"0 1 1 3 3 50 1712/40/*/1", "1 1 1 5 3 50 1712/40/*/1", "2 1 1 4 3 50 1712/40/*/1", "3 1 1 3 3 50 1712/40/*/1",
+        "4 1 1 2 3 50 1712/40/*/1", "5 1 1 1 3 50 1712/40/*/1", "6 1 2 3 3 50 1712/40/*/1"}},
       {"O10: sample offset", {cell(C4, 40, 'O', 0x10)}, {"0 1 1 3 3 50 1712/40/4096/1"}},
       {"A05 and T96: speed and tempo at row start",
        {cell(C4, 40, 'A', 0x05), cell(s3m::NO_NOTE, NO_VOLUME, 'T', 0x96)},
-       {"0 1 1 5 5 50 1712/40/*/1", "1 1 1 4 5 50 1712/40/*/1", "2 1 1 3 5 50 1712/40/*/1",
-        "3 1 1 2 5 50 1712/40/*/1", "4 1 1 1 5 50 1712/40/*/1", "5 1 2 5 5 60 1712/40/*/1"}},
-      {"note off", {cell(C4, 40), cell(s3m::NOTE_OFF, NO_VOLUME)},
+       {"0 1 1 5 5 50 1712/40/*/1", "1 1 1 4 5 50 1712/40/*/1", "2 1 1 3 5 50 1712/40/*/1", "3 1 1 2 5 50 1712/40/*/1",
+        "4 1 1 1 5 50 1712/40/*/1", "5 1 2 5 5 60 1712/40/*/1"}},
+      {"note off",
+       {cell(C4, 40), cell(s3m::NOTE_OFF, NO_VOLUME)},
        {"0 1 1 3 3 50 1712/40/*/1", "1 1 1 2 3 50 1712/40/*/1", "2 1 1 1 3 50 1712/40/*/1",
         "3 1 2 3 3 50 1712/40/*/0"}},
   };
@@ -83,8 +81,8 @@ TEST_F(Trace, EffectsTickByTick) {
     ASSERT_EQ(run.status, 0) << c.what;
     ASSERT_GT(run.trace.size(), c.lines.size()) << c.what;
     for (size_t i = 0; i < c.lines.size(); ++i)
-      EXPECT_TRUE(matches(run.trace[i + 1], c.lines[i])) << c.what << "\n  line " << i + 1 << ": " << run.trace[i + 1]
-                                                          << "\n  wanted: " << c.lines[i];
+      EXPECT_TRUE(matches(run.trace[i + 1], c.lines[i]))
+          << c.what << "\n  line " << i + 1 << ": " << run.trace[i + 1] << "\n  wanted: " << c.lines[i];
   }
 }
 

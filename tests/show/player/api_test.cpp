@@ -46,13 +46,13 @@ TEST_F(Api, InitSettingsPerDeviceByte) {
     uint8_t kept_irq;
   };
   const Case cases[] = {
-      {0x40, 6, 5, sp::flag::WIDE_MIX, 22222, 5},                        // Sound Blaster as the menu writes it
-      {0xC2, 17, 7, sp::flag::WIDE_MIX | sp::flag::STEREO, 21739, 7},   // Sound Blaster Pro, stereo
-      {0x80, 6, 7, sp::flag::STEREO, 11111, 7},                          // stereo halves the rate
-      {0x04, 6, 7, sp::flag::WIDE_MIX, 22222, 0},                        // speaker: always wide, IRQ 0
-      {0x03, 0, 7, 0, 10000, 0},                                         // printer-port converter
-      {0x25, 2, 7, sp::flag::WIDE_MIX, 14085, 0},                        // any code from 5 up: FM chip
-      {0x00, 40, 7, 0, 43478, 7},                                        // an index past the table
+      {0x40, 6, 5, sp::flag::WIDE_MIX, 22222, 5},                      // Sound Blaster as the menu writes it
+      {0xC2, 17, 7, sp::flag::WIDE_MIX | sp::flag::STEREO, 21739, 7},  // Sound Blaster Pro, stereo
+      {0x80, 6, 7, sp::flag::STEREO, 11111, 7},                        // stereo halves the rate
+      {0x04, 6, 7, sp::flag::WIDE_MIX, 22222, 0},                      // speaker: always wide, IRQ 0
+      {0x03, 0, 7, 0, 10000, 0},                                       // printer-port converter
+      {0x25, 2, 7, sp::flag::WIDE_MIX, 14085, 0},                      // any code from 5 up: FM chip
+      {0x00, 40, 7, 0, 43478, 7},                                      // an index past the table
   };
   for (const Case& c : cases) {
     sp::reset_player();

@@ -77,7 +77,9 @@ TEST_F(BrokenModules, EachIsRefusedOrPlayedSafely) {
          put16(b, instrument_header(b, 0) + 0x18, 3);
        },
        true},
-      {"C2Spd of zero and of one", [](Image& b) { put16(b, instrument_header(b, 0) + 0x20, 0), put16(b, instrument_header(b, 1) + 0x20, 1); }, true},
+      {"C2Spd of zero and of one",
+       [](Image& b) { put16(b, instrument_header(b, 0) + 0x20, 0), put16(b, instrument_header(b, 1) + 0x20, 1); },
+       true},
       {"pattern beyond the image", [](Image& b) { put16(b, pattern_table(b), 0xFFFF); }, true},
       {"rows that never close",
        [](Image& b) {
@@ -89,10 +91,10 @@ TEST_F(BrokenModules, EachIsRefusedOrPlayedSafely) {
        [](Image& b) {
          size_t start = pattern_start(b, 0) + 2;
          for (size_t i = start; i + 6 < b.size() && i < start + 2000; i += 6) {
-           b[i] = 0xE0;          // channel 0: note, instrument, volume, command
-           b[i + 1] = 0x4F;      // semitone 15
-           b[i + 2] = 0xC8;      // instrument 200
-           b[i + 3] = 0xFF;      // volume 255
+           b[i] = 0xE0;                       // channel 0: note, instrument, volume, command
+           b[i + 1] = 0x4F;                   // semitone 15
+           b[i + 2] = 0xC8;                   // instrument 200
+           b[i + 3] = 0xFF;                   // volume 255
            b[i + 4] = uint8_t(27 + i % 200);  // command numbers past Z
            b[i + 5] = 0x00;
          }

@@ -1,7 +1,8 @@
 // Each effect command's worked example: the channel's state tick by tick after the row that
 // carries it.
-#include "player_fixture.h"
 #include "show/player/effects.h"
+
+#include "player_fixture.h"
 
 namespace player_test {
 namespace {
@@ -97,12 +98,9 @@ TEST_F(Effects, PortamentoDownAndUp) {
     std::vector<int> after_ticks;
   };
   const Case cases[] = {
-      {'E', 0x05, 1712, {1712, 1732, 1752, 1772}},
-      {'E', 0xE5, 1712, {1712, 1717, 1717, 1717}},
-      {'E', 0xF5, 1712, {1712, 1732, 1732, 1732}},
-      {'E', 0xDF, 7000, {7000, 7892, 8191, 8191}},
-      {'F', 0x05, 1712, {1712, 1692, 1672, 1652}},
-      {'F', 0x50, 100, {100, 28, 28, 28}},
+      {'E', 0x05, 1712, {1712, 1732, 1752, 1772}}, {'E', 0xE5, 1712, {1712, 1717, 1717, 1717}},
+      {'E', 0xF5, 1712, {1712, 1732, 1732, 1732}}, {'E', 0xDF, 7000, {7000, 7892, 8191, 8191}},
+      {'F', 0x05, 1712, {1712, 1692, 1672, 1652}}, {'F', 0x50, 100, {100, 28, 28, 28}},
   };
   for (const Case& c : cases) {
     sp::reset_player();

@@ -47,9 +47,7 @@ class Mixer : public PlayerFixture {
   static std::vector<uint8_t> ring(size_t bytes = sp::RING_BYTES) {
     return std::vector<uint8_t>(sp::mix_buffers.output_ring, sp::mix_buffers.output_ring + bytes);
   }
-  static int table(uint8_t volume, uint8_t sample) {
-    return sp::mix_buffers.volume_tables[volume * 256 + sample];
-  }
+  static int table(uint8_t volume, uint8_t sample) { return sp::mix_buffers.volume_tables[volume * 256 + sample]; }
 };
 
 // Writes a word of instrument i's header in a file image, for values the writer refuses.
@@ -84,12 +82,12 @@ TEST_F(Mixer, PeriodToStep) {
     uint16_t rate, period;
     uint32_t step;
   } cases[] = {
-      {22222, 1712, 24660},                     // 0.3763
-      {22222, 28, (23u << 16) | 624},           // 23.0095: the period doubled three times
-      {22222, 0, 0},                            // holds its byte
-      {11111, 1712, 49321},                     // half the rate, twice the step
-      {43478, 218, (1u << 16) | 33456},         // doubled once
-      {10000, 1, (1431u << 16) | 46080},        // doubled eight times
+      {22222, 1712, 24660},               // 0.3763
+      {22222, 28, (23u << 16) | 624},     // 23.0095: the period doubled three times
+      {22222, 0, 0},                      // holds its byte
+      {11111, 1712, 49321},               // half the rate, twice the step
+      {43478, 218, (1u << 16) | 33456},   // doubled once
+      {10000, 1, (1431u << 16) | 46080},  // doubled eight times
   };
   for (const auto& c : cases) {
     sp::mix_rate = c.rate;
@@ -157,8 +155,7 @@ TEST_F(Mixer, WideOutputBytes) {
   EXPECT_EQ(ring()[0], 128) << "silence";
   play(0, 0, STEP_ONE);
   sp::mix_region(0, 4);
-  EXPECT_EQ(ring(4), (std::vector<uint8_t>{175, 79, 175, 79}))
-      << "the first frame plays byte 1";
+  EXPECT_EQ(ring(4), (std::vector<uint8_t>{175, 79, 175, 79})) << "the first frame plays byte 1";
   // Three loud channels together pass the window: the conversion clips.
   sp::song.channel_count = 3;
   for (uint8_t c = 0; c < 3; ++c) play(c, 0, STEP_ONE);
@@ -172,11 +169,10 @@ TEST_F(Mixer, RefillRing) {
   const struct {
     uint16_t previous, position, frames, cursor;
   } cases[] = {
-      {1000, 1000, 4096, 1000},  // the same position is one full turn
-      {1000, 0, 3096, 4096},     // only up to the ring's end
-      {1000, 3000, 2000, 3000},
-      {3000, 1000, 2096, 1000},  // round the end and on from the start
-      {0, 4095, 4094, 4094},     // rounded down to even
+      {1000, 1000, 4096, 1000},                            // the same position is one full turn
+      {1000, 0, 3096, 4096},                               // only up to the ring's end
+      {1000, 3000, 2000, 3000}, {3000, 1000, 2096, 1000},  // round the end and on from the start
+      {0, 4095, 4094, 4094},                               // rounded down to even
   };
   for (const auto& c : cases) {
     sp::last_play_position = c.previous;
@@ -288,7 +284,8 @@ TEST_F(Mixer, HeldByteAndSilentVolume) {
     const uint8_t* sample = pc().ram({uint16_t(image_segment + sample_parapointer(0)), 0}, 1);
     play(0, 0, 0).position = 17;  // period 0: step 0
     sp::mix_region(0, 100);
-    uint8_t held = uint8_t(device_byte ? sp::narrowing(uint16_t(1024 + table(64, sample[17]))) : 128 + table(64, sample[17]));
+    uint8_t held =
+        uint8_t(device_byte ? sp::narrowing(uint16_t(1024 + table(64, sample[17]))) : 128 + table(64, sample[17]));
     EXPECT_EQ(ring(100), std::vector<uint8_t>(100, held));
     play(0, 0, STEP_ONE, 0);
     sp::mix_region(0, 100);

@@ -37,12 +37,12 @@ class Sequencer : public PlayerFixture {
 TEST_F(Sequencer, NotePeriods) {
   sp::song.c2spd[0] = 8363;
   sp::song.c2spd[1] = 16726;
-  sp::song.c2spd[2] = 0;  // cannot divide: plays at the standard rate
+  sp::song.c2spd[2] = 0;     // cannot divide: plays at the standard rate
   sp::song.c2spd[3] = 1000;  // octave 0 does not fit 16 bits: the lowest pitch
   const struct {
     uint8_t note, instrument;
     uint16_t period;
-  } cases[] = {{0x40, 0, 1712}, {0x50, 0, 856}, {0x4B, 0, 907}, {0x30, 0, 3424}, {0x00, 0, 27392},
+  } cases[] = {{0x40, 0, 1712}, {0x50, 0, 856},  {0x4B, 0, 907},    {0x30, 0, 3424}, {0x00, 0, 27392},
                {0x40, 1, 856},  {0x40, 2, 1712}, {0x00, 3, 0xFFFF}, {0x41, 0, 1616}, {0x91, 0, 50}};
   for (const auto& c : cases)
     EXPECT_EQ(sp::note_period(c.note, c.instrument), c.period) << std::hex << int(c.note) << " " << int(c.instrument);

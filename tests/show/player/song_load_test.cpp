@@ -77,9 +77,9 @@ TEST_F(SongLoad, TempoAndSpeed) {
     uint16_t ticks_per_second, song_speed;
   };
   const Case cases[] = {
-      {125, 6, 50, 6}, {150, 3, 60, 3}, {32, 1, 12, 1}, {255, 31, 102, 31},
-      {3, 6, 1, 6},  // the slowest tick rate the player accepts
-      {2, 0, 50, 6},  // no usable tempo or speed: the format's defaults
+      {125, 6, 50, 6},    {150, 3, 60, 3}, {32, 1, 12, 1},
+      {255, 31, 102, 31}, {3, 6, 1, 6},  // the slowest tick rate the player accepts
+      {2, 0, 50, 6},                     // no usable tempo or speed: the format's defaults
   };
   for (const Case& c : cases) {
     s3m::Module module = small_module();
