@@ -214,7 +214,11 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
       }
       pc.halt();
     }
-    take_sound(end_time, true);
+    // The last stretch, with what is still inside the mixer's converters.
+    sound.clear();
+    machine.audio.finish(end_time, sound);
+    wav.write(sound);
+    if (live) live->play(sound);
 
     player(sp::PlayerFunction::Stop);
     pc.cli();

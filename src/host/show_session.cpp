@@ -64,8 +64,10 @@ int run_show_session(const ShowOptions& options, FrontEnd* window) {
   pc.run_program([] { show::run_show(); });
 
   // The program has ended (or the machine was switched off): what is on screen now is what
-  // every later shot shows.
-  take_sound();
+  // every later shot shows, and the sound still inside the converters comes out.
+  sound.clear();
+  pc.audio.finish(pc.clock.now(), sound);
+  wav.write(sound);
   screen = pc.vga->scan_out();
   for (size_t i = 0; i < options.shots.size(); ++i)
     if (!shot_taken[i]) write_shot(options.shots[i]);

@@ -63,7 +63,20 @@ void AudioMixer::remove_source(Source& source) {
   sources_.remove_if([&](const Source& s) { return &s == &source; });
 }
 
-void AudioMixer::render(Time until, std::vector<int16_t>& out) {
+void AudioMixer::Source::drain() {
+  flush_pending();
+  if (stream_) SDL_AudioStreamFlush(stream_);
+}
+
+void AudioMixer::render(Time until, std::vector<int16_t>& out) { render_frames_until(until - LATENCY, out); }
+
+void AudioMixer::finish(Time until, std::vector<int16_t>& out) {
+  for (Source& source : sources_) source.drain();
+  render_frames_until(until, out);
+}
+
+void AudioMixer::render_frames_until(Time until, std::vector<int16_t>& out) {
+  if (until <= 0) return;
   int64_t due = time_to_ticks(until, OUTPUT_RATE_HZ);
   if (due <= frames_rendered_) return;
   size_t frames = size_t(due - frames_rendered_);

@@ -35,6 +35,7 @@ class AudioMixer {
     friend class AudioMixer;
     size_t take(int32_t* accumulator, size_t frames);
     void flush_pending();
+    void drain();
 
     int rate_hz_;
     _SDL_AudioStream* stream_ = nullptr;
@@ -49,11 +50,19 @@ class AudioMixer {
   Source& add_source(int rate_hz);
   void remove_source(Source& source);
 
-  // Appends the interleaved stereo output frames for all time up to `until`.
+  // The output runs this far behind the clock, so that every converter has its frames ready
+  // (SDL's resampler holds back about 14 ms) and no gap has to be filled.
+  static constexpr Time LATENCY = 30 * MILLISECOND;
+
+  // Appends the interleaved stereo output frames for all time up to `until` - LATENCY.
   void render(Time until, std::vector<int16_t>& out);
+  // At the end of a run: empties the converters and appends the frames up to `until` itself.
+  void finish(Time until, std::vector<int16_t>& out);
   int64_t frames_rendered() const { return frames_rendered_; }
 
  private:
+  void render_frames_until(Time until, std::vector<int16_t>& out);
+
   std::list<Source> sources_;
   int64_t frames_rendered_ = 0;
 };
