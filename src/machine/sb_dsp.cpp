@@ -52,6 +52,7 @@ SbDsp::SbDsp(Clock& clock, PortBus& bus, Dma8237& dma, AudioMixer& audio, const 
       audio_(audio),
       source_(audio.add_source(TIME_CONSTANT_CLOCK_HZ / TIME_CONSTANT_BASE)),
       config_(config),
+      dma_channel_(config.dma_channel & (Dma8237::CHANNELS - 1)),
       raise_irq_(std::move(raise_irq)) {
   uint16_t base = config_.base_port;
   reset_port_ = bus.claim(
@@ -69,13 +70,13 @@ SbDsp::SbDsp(Clock& clock, PortBus& bus, Dma8237& dma, AudioMixer& audio, const 
       source_.set_rate(sample_rate_hz());
     };
   }
-  dma_.connect(config_.dma_channel & (Dma8237::CHANNELS - 1), [this](uint8_t byte, bool) { receive(byte); });
+  dma_.connect(dma_channel_, [this](uint8_t byte, bool) { receive(byte); });
 }
 
 SbDsp::~SbDsp() {
   clock_.cancel(sample_event_);
   clock_.cancel(reset_answer_event_);
-  dma_.connect(config_.dma_channel & (Dma8237::CHANNELS - 1), nullptr);
+  dma_.connect(dma_channel_, nullptr);
   audio_.remove_source(source_);
 }
 
@@ -212,7 +213,7 @@ void SbDsp::stop_transfer() {
   transfer_ = Transfer::Idle;
   clock_.cancel(sample_event_);
   sample_event_ = 0;
-  if (byte_requested_) dma_.withdraw_request(config_.dma_channel & (Dma8237::CHANNELS - 1));
+  if (byte_requested_) dma_.withdraw_request(dma_channel_);
   byte_requested_ = false;
   next_byte_.reset();
 }
@@ -262,7 +263,7 @@ void SbDsp::play_sample() {
 
 void SbDsp::request_byte() {
   byte_requested_ = true;
-  dma_.request(config_.dma_channel & (Dma8237::CHANNELS - 1));  // may deliver at once
+  dma_.request(dma_channel_);  // may deliver at once
 }
 
 void SbDsp::receive(uint8_t byte) {

@@ -91,6 +91,7 @@ class SbDsp {
   AudioMixer& audio_;
   AudioMixer::Source& source_;
   const SoundBlasterConfig config_;
+  const int dma_channel_;
   std::function<void()> raise_irq_;
   std::unique_ptr<SbProMixer> mixer_;
 
