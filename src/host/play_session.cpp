@@ -186,7 +186,9 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
     player(sp::PlayerFunction::ResumePoll);
     player(sp::PlayerFunction::Start);
     const machine::Time start_time = machine.clock.now();
-    take_sound(start_time, false);  // what came before the music is not kept
+    // What came before the music is not kept (the host mixer's output runs a fixed latency
+    // behind the clock).
+    take_sound(start_time + machine::AudioMixer::LATENCY, false);
     machine::Time end_time = machine::Clock::NEVER;
     if (options.seconds) {
       end_time = start_time + machine::from_seconds(*options.seconds);
