@@ -1,7 +1,7 @@
 // The per-frame step of the mixer, one kind per output format: 8-bit sums one byte apart (mono)
-// or two bytes apart (stereo), and 16-bit sums one or two words apart (WIDE_MIX). Each kind is
-// 1,024 consecutive copies of the step; a run of n frames enters them n copies before their end,
-// so no frame tests a counter or the sample's end.
+// or two bytes apart (stereo), and 16-bit sums one or two words apart (WIDE_MIX). The caller caps
+// a run at the sample's or loop's end, so the loop itself tests nothing but its count; the old
+// processor's cost of the step is charged by the cost model, not by the shape of this code.
 #pragma once
 
 #include <cstdint>
