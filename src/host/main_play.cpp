@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/play_live_audio.h"
+#include "host/live_audio.h"
 #include "host/play_options.h"
 #include "host/play_session.h"
 
@@ -20,10 +20,7 @@ int main(int argc, char** argv) {
   }
   if (parsed.options.headless) return host::run_play_session(parsed.options, nullptr);
   host::LiveAudio audio;
-  std::string error;
-  if (!audio.open(error)) {
-    fprintf(stderr, "korvadin-play: cannot play: %s (try --headless --wav FILE.wav)\n", error.c_str());
-    return 1;
-  }
+  std::string note;
+  if (!audio.open(note)) fprintf(stderr, "korvadin-play: %s\n", note.c_str());
   return host::run_play_session(parsed.options, &audio);
 }

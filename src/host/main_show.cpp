@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/live_audio.h"
+#include "host/live_show.h"
 #include "host/sdl_window.h"
 #include "host/show_options.h"
 #include "host/show_session.h"
@@ -28,8 +30,11 @@ int main(int argc, char** argv) {
   host::SdlWindow window;
   std::string error;
   if (!window.open("korvadin", parsed.options.scale, parsed.options.fullscreen, error)) {
-    fprintf(stderr, "korvadin: cannot open the window: %s\n", error.c_str());
+    fprintf(stderr, "korvadin: cannot open the window: %s (--headless runs without one)\n", error.c_str());
     return 1;
   }
-  return host::run_show_session(parsed.options, &window);
+  host::LiveAudio audio;
+  std::string note;
+  if (!audio.open(note)) fprintf(stderr, "korvadin: %s\n", note.c_str());
+  return host::run_live_show(parsed.options, window, audio);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/play_live_audio.h"
+#include "host/live_audio.h"
 #include "host/play_module_file.h"
 #include "host/play_monitor.h"
 #include "host/wav_writer.h"

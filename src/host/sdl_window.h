@@ -1,45 +1,77 @@
-// The window front end: shows each frame at 4:3 with a sharp scaler, plays the sound through
-// the audio device with a small fixed latency, feeds keys to the virtual keyboard as scan codes
-// and paces the virtual clock against the wall clock.
+// The window: shows the newest picture of the virtual PC at 4:3 with sharp pixels, and turns
+// keys into the PC keyboard's scan codes. It lives on the main thread; the virtual PC runs on
+// another and meets the window only through offer_picture(), take_key_bytes() and
+// quit_requested(), so a slow present never holds up the machine or its sound.
 #pragma once
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "host/show_session.h"
+#include "machine/frame.h"
 
 namespace host {
 
-class SdlWindow : public FrontEnd {
+class SdlWindow {
  public:
   SdlWindow() = default;
-  ~SdlWindow() override;
+  ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Returns false with a reason when no window or no audio device can be had.
+  // scale 0: the largest sharp 4:3 size that fits the desktop. Returns false with a reason when
+  // no window can be had.
   bool open(const std::string& title, int scale, bool fullscreen, std::string& error);
-  void frame(machine::Machine& machine, const machine::Frame& picture, const std::vector<int16_t>& sound) override;
+
+  // From the machine's thread.
+  void offer_picture(machine::Frame picture);  // replaces one not yet shown
+  std::vector<uint8_t> take_key_bytes();
+  bool quit_requested() const { return quit_requested_; }
+
+  // On the main thread: reads events and presents pictures until `done` is set (wake() makes it
+  // look at once).
+  void run(const std::atomic<bool>& done);
+  void wake();
+
+  struct Report {
+    uint64_t presented = 0;
+    uint64_t skipped = 0;  // pictures replaced by a newer one before they could be shown
+    std::string renderer;
+    double refresh_hz = 0;
+  };
+  Report report() const;
 
  private:
-  void show(const machine::Frame& picture);
-  void handle_events(machine::Machine& machine);
-  void pace(machine::Machine& machine);
-  void save_screenshot(const machine::Frame& picture);
+  void handle(const SDL_Event& event);
+  void take_new_picture();
+  void draw();
+  SDL_Rect picture_rect() const;
+  void save_screenshot();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_texture_ = nullptr;   // the frame as scanned out
-  SDL_Texture* upscaled_texture_ = nullptr;  // whole-number enlargement, then smoothed to the window
-  int texture_width_ = 0, texture_height_ = 0;
-  SDL_AudioDeviceID audio_ = 0;
-  uint64_t wall_start_ms_ = 0;
-  int64_t virtual_start_ms_ = -1;
+  bool software_ = false;              // drawn by the processor: one sharp scaling step only
+  SDL_Texture* picture_texture_ = nullptr;  // the frame as scanned out
+  SDL_Texture* prescaled_texture_ = nullptr;  // a whole-number enlargement, smoothed to the window
+  int prescale_x_ = 0, prescale_y_ = 0;
+  bool prescaled_stale_ = true;
+  machine::Frame shown_;  // what the window shows now (for screenshots)
+  double refresh_hz_ = 60;
+  uint32_t wake_event_ = 0;
+  std::atomic<bool> wake_pending_{false};
   int screenshot_count_ = 0;
-  machine::Frame last_picture_;
+
+  std::mutex mutex_;  // guards what the machine's thread hands over
+  machine::Frame offered_;
+  bool picture_offered_ = false;
+  std::vector<uint8_t> key_bytes_;
+  std::atomic<bool> quit_requested_{false};
+  uint64_t presented_ = 0;
+  std::atomic<uint64_t> skipped_{0};
 };
 
 }  // namespace host

@@ -71,7 +71,7 @@ std::optional<machine::SoundBlasterConfig> sound_blaster_by_text(const std::stri
 
 std::string show_usage() {
   return "usage: korvadin [--dir DIR] [--headless] [--until SECONDS] [--shot SECONDS:FILE.png]...\n"
-         "                [--wav FILE.wav] [--keys SCRIPT] [--cpu SPEED] [--scale N] [--fullscreen]\n"
+         "                [--wav FILE.wav] [--keys SCRIPT] [--cpu SPEED] [--scale N] [--fullscreen] [--stats]\n"
          "                [--sound-blaster MODEL[:PORT[:IRQ]]] [--help] [--version]\n"
          "\n"
          "  --dir DIR              the show's current directory (data files, korvadin.cfg)\n"
@@ -83,8 +83,11 @@ std::string show_usage() {
          "                         and KEY esc enter up down rshift lshift ctrl space, a letter or digit\n"
          "  --cpu SPEED            386sx16, 386dx33, 486dx33, 486dx2-66 (default), pentium90,\n"
          "                         a figure in MHz, or max (as fast as the host)\n"
-         "  --scale N              window size as a multiple of 640x480 (default 2)\n"
+         "  --scale N              window size as a multiple of 640x480 (default: the largest sharp\n"
+         "                         4:3 size that fits the desktop)\n"
          "  --fullscreen           start in full screen (Alt+Enter toggles)\n"
+         "  --stats                at exit, on stderr: pictures presented and skipped, audio\n"
+         "                         underruns and latency, processor time per second of show\n"
          "  --sound-blaster CARD   the PC's Sound Blaster: pro (default), sb or none, then optionally\n"
          "                         :PORT (hex, 200..2F0, default 220) and :IRQ (2..15, default 7)\n"
          "\n"
@@ -119,6 +122,8 @@ ParseResult parse_show_options(const std::vector<std::string>& arguments) {
       options.headless = true;
     } else if (option == "--fullscreen") {
       options.fullscreen = true;
+    } else if (option == "--stats") {
+      options.stats = true;
     } else if (option == "--dir") {
       if (!value(options.directory) || options.directory.empty()) return fail("--dir needs a directory");
     } else if (option == "--until") {

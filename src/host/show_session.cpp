@@ -1,6 +1,7 @@
 #include "host/show_session.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "host/png_writer.h"
 #include "host/wav_writer.h"
@@ -11,7 +12,7 @@
 
 namespace host {
 
-int run_show_session(const ShowOptions& options, FrontEnd* window) {
+int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_seconds) {
   machine::MachineConfig config;
   config.dos_directory = options.directory;
   if (options.cpu_hz) config.cpu_hz = options.cpu_hz;
@@ -27,18 +28,37 @@ int run_show_session(const ShowOptions& options, FrontEnd* window) {
     return 1;
   }
 
-  machine::Frame screen = pc.vga->scan_out();
   std::vector<int16_t> sound;
   auto take_sound = [&] {
     sound.clear();
     pc.audio.render(pc.clock.now(), sound);
     wav.write(sound);
   };
-  pc.vga->on_frame = [&](const machine::Frame& picture) {
-    screen = picture;
-    take_sound();
-    if (window) window->frame(pc, screen, sound);
+
+  // A shot shows the picture of the last retrace before its time, so the screen is scanned out
+  // at a retrace only when a shot falls before the next one.
+  machine::Frame screen = pc.vga->scan_out();
+  auto shot_due_before = [&](machine::Time end) {
+    for (const Shot& shot : options.shots) {
+      machine::Time when = machine::from_seconds(shot.seconds);
+      if (when >= pc.clock.now() && when <= end) return true;
+    }
+    return false;
   };
+  pc.vga->on_retrace = [&] {
+    if (shot_due_before(machine::Vga::retrace_start(pc.vga->frames_scanned()))) screen = pc.vga->scan_out();
+    if (live) {
+      live->retrace(pc);
+    } else {
+      take_sound();
+    }
+  };
+  std::function<void()> feed = [&] {
+    take_sound();
+    live->sound(pc, sound);
+    pc.clock.schedule(pc.clock.now() + live->sound_period(), feed);
+  };
+  if (live) pc.clock.schedule(live->sound_period(), feed);
 
   auto write_shot = [&](const Shot& shot) {
     std::string error;
@@ -68,6 +88,8 @@ int run_show_session(const ShowOptions& options, FrontEnd* window) {
   sound.clear();
   pc.audio.finish(pc.clock.now(), sound);
   wav.write(sound);
+  if (live) live->sound(pc, sound);
+  if (show_seconds) *show_seconds = machine::to_seconds(pc.clock.now());
   screen = pc.vga->scan_out();
   for (size_t i = 0; i < options.shots.size(); ++i)
     if (!shot_taken[i]) write_shot(options.shots[i]);

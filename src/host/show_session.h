@@ -1,13 +1,13 @@
 // One run of the show on a fresh virtual PC, with what the command line asked for: shots, a WAV
-// file, scripted keys, a time limit. A window front end, when there is one, sees every frame and
-// every stretch of sound as the machine makes them.
+// file, scripted keys, a time limit. A live front end, when there is one, is handed the sound in
+// short steady stretches and told of every retrace, and builds a picture only when it wants one.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "host/show_options.h"
-#include "machine/frame.h"
+#include "machine/time.h"
 
 namespace machine {
 class Machine;
@@ -18,12 +18,17 @@ namespace host {
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
-  // Called at the start of every vertical retrace with the picture just scanned out and the
-  // sound made since the last call; the front end shows, plays, reads input and paces here.
-  virtual void frame(machine::Machine& machine, const machine::Frame& picture, const std::vector<int16_t>& sound) = 0;
+  // How much virtual time passes between two calls of sound().
+  virtual machine::Time sound_period() const = 0;
+  // Called every sound_period() with the sound made since the last call; the front end plays it,
+  // passes on input and holds the virtual clock back to real time here.
+  virtual void sound(machine::Machine& machine, const std::vector<int16_t>& frames) = 0;
+  // Called at the start of every vertical retrace; the place to take a picture (Vga::scan_out).
+  virtual void retrace(machine::Machine& machine) = 0;
 };
 
-// Runs the show; returns the process exit status (0, or 1 when an output file failed).
-int run_show_session(const ShowOptions& options, FrontEnd* window);
+// Runs the show; returns the process exit status (0, or 1 when an output file failed). When
+// `show_seconds` is given it receives the show time at the end.
+int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_seconds = nullptr);
 
 }  // namespace host

@@ -59,12 +59,14 @@ Time Vga::retrace_start(int64_t n) {
 void Vga::schedule_retrace() {
   clock_.schedule(retrace_start(frame_counter_), [this] {
     ++frame_counter_;
-    if (on_frame) on_frame(scan_out());
+    if (mode_ == Mode::Text && frame_counter_ % 16 == 0) ++changes_;  // the cursor and blinking turn
+    if (on_retrace) on_retrace();
     schedule_retrace();
   });
 }
 
 void Vga::set_mode(uint8_t mode, bool clear) {
+  ++changes_;
   switch (mode) {
     case 0x0D:
       mode_ = Mode::Planar16;
@@ -140,6 +142,7 @@ void Vga::load_default_palette() {
 }
 
 void Vga::set_cursor(int row, int column) {
+  ++changes_;
   uint16_t position = uint16_t(row * 80 + column);
   crtc_[0x0E] = uint8_t(position >> 8);
   crtc_[0x0F] = uint8_t(position);
@@ -155,6 +158,7 @@ uint8_t Vga::read(uint32_t address) {
 }
 
 void Vga::write(uint32_t address, uint8_t value) {
+  ++changes_;
   if (address >= TEXT_BASE) {
     text_[address - TEXT_BASE] = value;
     return;
@@ -222,6 +226,7 @@ uint8_t Vga::read_port(uint16_t port) {
 }
 
 void Vga::write_port(uint16_t port, uint8_t value) {
+  ++changes_;
   switch (port) {
     case 0x3C4: sequencer_index_ = value; break;
     case 0x3C5:
@@ -265,13 +270,23 @@ Frame Vga::scan_out() const {
 }
 
 void Vga::scan_graphics(Frame& frame) const {
+  // The DAC's colours in 8-bit RGB, worked out once per picture rather than once per pixel.
+  std::array<std::array<uint8_t, 3>, 256> colours;
+  for (size_t i = 0; i < colours.size(); ++i)
+    colours[i] = {expand6(dac_[i * 3]), expand6(dac_[i * 3 + 1]), expand6(dac_[i * 3 + 2])};
   uint8_t max_scan = crtc_[0x09];
   int lines_per_row = ((max_scan & 0x1F) + 1) * ((max_scan & 0x80) ? 2 : 1);
   int bytes_per_row = crtc_[0x13] * 2;  // byte mode: the offset register counts words
   if (mode_ == Mode::Chained256) bytes_per_row = crtc_[0x13] * 8;
   for (int line = 0; line < frame.height; ++line) {
+    uint8_t* out = &frame.rgb[size_t(line) * frame.width * 3];
+    if (line % lines_per_row != 0) {
+      // Every line of a character row shows the same bytes as its first.
+      std::copy_n(out - size_t(frame.width) * 3, size_t(frame.width) * 3, out);
+      continue;
+    }
     uint32_t row_start = uint32_t(line / lines_per_row) * uint32_t(bytes_per_row);
-    for (int x = 0; x < frame.width; ++x) {
+    for (int x = 0; x < frame.width; ++x, out += 3) {
       uint8_t index;
       if (mode_ == Mode::Chained256) {
         index = planes_[(row_start + uint32_t(x)) & 0xFFFF];
@@ -283,7 +298,7 @@ void Vga::scan_graphics(Frame& frame) const {
           colour |= ((planes_[plane * PLANE_BYTES + offset] >> bit) & 1) << plane;
         index = attribute_palette_[colour];
       }
-      put_rgb(frame, x, line, index);
+      std::copy_n(colours[index].data(), 3, out);
     }
   }
 }

@@ -1,6 +1,7 @@
 // The VGA: display memory at A000h (mode 13h chained, mode 0Dh planar) and B800h (text), the
-// DAC, the Sequencer map mask, the CRTC and Input Status 1 with its 70 Hz retrace. At the start
-// of every vertical retrace it scans out the picture (400 lines, palette applied) to a front end.
+// DAC, the Sequencer map mask, the CRTC and Input Status 1 with its 70 Hz retrace. It tells a
+// front end when each vertical retrace starts; the picture (400 lines, palette applied) is built
+// only when someone asks for it.
 #pragma once
 
 #include <array>
@@ -45,8 +46,12 @@ class Vga {
   // The text cursor as the BIOS sets it (CRTC 0Eh/0Fh).
   void set_cursor(int row, int column);
 
-  // Called at the start of each vertical retrace with the picture just scanned out.
-  std::function<void(const Frame&)> on_frame;
+  // Changes whenever what scan_out() would show may have changed (display memory, registers,
+  // the DAC, the text blink phase), so a front end can leave an unchanged screen alone.
+  uint64_t picture_version() const { return changes_; }
+
+  // Called at the start of each vertical retrace.
+  std::function<void()> on_retrace;
 
   uint8_t crtc(int index) const { return crtc_[index]; }
   uint8_t sequencer(int index) const { return sequencer_[index]; }
@@ -79,6 +84,7 @@ class Vga {
   uint8_t graphics_index_ = 0;
   std::array<uint8_t, 4> latches_{};  // one byte per plane, loaded by every planar CPU read
   int64_t frame_counter_ = 0;
+  uint64_t changes_ = 0;  // counts writes that can change the picture
   std::vector<PortBus::Claim> ports_;
 };
 

@@ -139,7 +139,7 @@ TEST(RightShiftExit, HeldFromTheStartShowsOneRetraceOfLogoAndEndsSilently) {
   TestPc t;
   write_show_files(t);
   int graphics_frames = 0;
-  t.machine.vga->on_frame = [&](const machine::Frame&) {
+  t.machine.vga->on_retrace = [&] {
     if (t.machine.vga->mode() == machine::Vga::Mode::Chained256) ++graphics_frames;
   };
   t.machine.keyboard->send(0x36);

@@ -21,16 +21,16 @@ using Screen = std::vector<uint8_t>;
 // machine off once `limit` screens are recorded.
 struct ScreenRecorder {
   ScreenRecorder(testing_support::TestPc& t, size_t limit = SIZE_MAX) : t(t), limit(limit) {
-    t.machine.vga->on_frame = [this](const machine::Frame& frame) {
+    t.machine.vga->on_retrace = [this] {
       if (!watching) return;
       Screen screen(SHOWN_BYTES);
       for (size_t i = 0; i < SHOWN_BYTES; ++i) screen[i] = this->t.machine.vga->read(0xA0000 + uint32_t(i));
       screens.push_back(std::move(screen));
-      last_frame = frame;
+      last_frame = this->t.machine.vga->scan_out();
       if (screens.size() >= this->limit) this->t.machine.request_power_off();
     };
   }
-  ~ScreenRecorder() { t.machine.vga->on_frame = nullptr; }
+  ~ScreenRecorder() { t.machine.vga->on_retrace = nullptr; }
 
   testing_support::TestPc& t;
   size_t limit;

@@ -1,0 +1,132 @@
+#include "host/live_audio.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "machine/audio_mixer.h"
+
+namespace host {
+
+namespace {
+
+constexpr int RATE_HZ = machine::AudioMixer::OUTPUT_RATE_HZ;
+constexpr size_t QUEUE_AHEAD_FRAMES = size_t(RATE_HZ) * LiveAudio::QUEUE_AHEAD_MS / 1000;
+constexpr size_t PIECE_FRAMES = size_t(RATE_HZ) * 5 / 1000;
+// A host that fell this far behind carries on from where it is rather than rushing to catch up.
+constexpr auto GIVE_UP_CATCHING_UP = std::chrono::milliseconds(250);
+
+double frames_to_ms(double frames) { return frames * 1000.0 / RATE_HZ; }
+
+// Sound libraries probing for a device may print pages of diagnostics of their own; the user
+// gets one line from us instead.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
+LiveAudio::~LiveAudio() {
+  if (device_) SDL_CloseAudioDevice(device_);
+}
+
+bool LiveAudio::open(std::string& note) {
+  std::string reason;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec wanted{}, granted{};
+      wanted.freq = RATE_HZ;
+      wanted.format = AUDIO_S16SYS;
+      wanted.channels = 2;
+      wanted.samples = DEVICE_FRAMES;
+      wanted.callback = callback;
+      wanted.userdata = this;
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
+      if (device_) device_frames_ = granted.samples;
+    }
+    if (!device_) reason = SDL_GetError();
+  }
+  if (!device_) {
+    note = "no audio device (" + reason +
+           "), so the sound is not heard; SDL_AUDIODRIVER picks a driver, e.g. SDL_AUDIODRIVER=pulseaudio or alsa";
+    return false;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void LiveAudio::callback(void* self, Uint8* stream, int bytes) {
+  auto& audio = *static_cast<LiveAudio*>(self);
+  audio.fifo_.take(reinterpret_cast<int16_t*>(stream), size_t(bytes) / (2 * sizeof(int16_t)));
+}
+
+void LiveAudio::play(const std::vector<int16_t>& frames) {
+  if (!device_) {
+    frames_played_ += frames.size() / 2;
+    pace_by_wall_clock();
+    return;
+  }
+  // A long stretch (the last one, with what the converters held) goes in small pieces, so the
+  // queue never holds much more than its aim.
+  for (size_t at = 0; at < frames.size() / 2; at += PIECE_FRAMES) {
+    fifo_.put(&frames[at * 2], std::min(PIECE_FRAMES, frames.size() / 2 - at));
+    while (fifo_.wait_until_at_most(QUEUE_AHEAD_FRAMES, std::chrono::milliseconds(100)) > QUEUE_AHEAD_FRAMES) {
+    }
+  }
+}
+
+void LiveAudio::pace_by_wall_clock() {
+  auto now = std::chrono::steady_clock::now();
+  if (!wall_started_) {
+    wall_start_ = now;
+    wall_started_ = true;
+  }
+  auto due = wall_start_ + std::chrono::microseconds(int64_t(frames_played_) * 1'000'000 / RATE_HZ) -
+             std::chrono::milliseconds(QUEUE_AHEAD_MS);
+  if (due > now) {
+    std::this_thread::sleep_until(due);
+  } else if (now - due > GIVE_UP_CATCHING_UP) {
+    wall_start_ += now - due;
+  }
+}
+
+void LiveAudio::drain() {
+  if (!device_) return;
+  fifo_.stop_counting();
+  while (fifo_.wait_until_at_most(0, std::chrono::milliseconds(100)) > 0) {
+  }
+  // The device's own buffer still holds its last period.
+  SDL_Delay(uint32_t(frames_to_ms(device_frames_)) + 1);
+}
+
+LiveAudio::Report LiveAudio::report() const {
+  Report report;
+  report.device = device_ != 0;
+  report.latency_target_ms = QUEUE_AHEAD_MS + frames_to_ms(device_frames_);
+  if (!device_) return report;
+  AudioFifo::Stats stats = fifo_.stats();
+  report.underruns = stats.underruns;
+  if (stats.takes) report.latency_mean_ms = frames_to_ms(double(stats.fill_sum) / double(stats.takes) + device_frames_);
+  report.latency_max_ms = frames_to_ms(double(stats.fill_max) + device_frames_);
+  return report;
+}
+
+}  // namespace host

@@ -1,0 +1,61 @@
+// The live sound path of both programs: the audio device plays from a queue that the virtual PC
+// fills a short, steady stretch ahead, and the wait for room in that queue is what holds the
+// virtual clock to real time, so the clocks of the device and of the machine cannot drift apart.
+// Without an audio device the same pacing follows the wall clock and the sound is not heard.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/audio_fifo.h"
+
+namespace host {
+
+class LiveAudio {
+ public:
+  static constexpr int DEVICE_FRAMES = 512;  // one device period: 11.6 ms
+  static constexpr int QUEUE_AHEAD_MS = 30;  // what the queue holds beyond the device's own buffer
+
+  LiveAudio() = default;
+  ~LiveAudio();
+  LiveAudio(const LiveAudio&) = delete;
+  LiveAudio& operator=(const LiveAudio&) = delete;
+
+  // Opens the audio device; false when there is none, with a line for the user in `note`.
+  // Either way play() paces the caller.
+  bool open(std::string& note);
+  bool has_device() const { return device_ != 0; }
+
+  // Queues interleaved stereo frames at the host mixer's rate, then waits until the queue is
+  // back down to QUEUE_AHEAD_MS.
+  void play(const std::vector<int16_t>& frames);
+  // Waits until everything queued has been heard.
+  void drain();
+
+  struct Report {
+    bool device = false;
+    uint64_t underruns = 0;
+    double latency_target_ms = 0;  // queue plus device buffer, as aimed for
+    double latency_mean_ms = 0;    // as found at each of the device's callbacks
+    double latency_max_ms = 0;
+  };
+  Report report() const;
+
+ private:
+  static void callback(void* self, Uint8* stream, int bytes);
+  void pace_by_wall_clock();
+
+  SDL_AudioDeviceID device_ = 0;
+  int device_frames_ = DEVICE_FRAMES;
+  AudioFifo fifo_;
+  // Without a device: the frames handed over, against the time since the first of them.
+  uint64_t frames_played_ = 0;
+  std::chrono::steady_clock::time_point wall_start_;
+  bool wall_started_ = false;
+};
+
+}  // namespace host
