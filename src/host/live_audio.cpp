@@ -14,6 +14,7 @@ namespace {
 
 constexpr int RATE_HZ = machine::AudioMixer::OUTPUT_RATE_HZ;
 constexpr size_t QUEUE_AHEAD_FRAMES = size_t(RATE_HZ) * LiveAudio::QUEUE_AHEAD_MS / 1000;
+constexpr size_t QUEUE_MOST_FRAMES = 4 * QUEUE_AHEAD_FRAMES;
 constexpr size_t PIECE_FRAMES = size_t(RATE_HZ) * 5 / 1000;
 // A host that fell this far behind carries on from where it is rather than rushing to catch up.
 constexpr auto GIVE_UP_CATCHING_UP = std::chrono::milliseconds(250);
@@ -51,6 +52,9 @@ bool LiveAudio::open(std::string& note) {
   std::string reason;
   {
     QuietStderr quiet;
+    // The device's thread asks for real-time scheduling where the system grants it, so that a
+    // busy machine does not make it late; where it is refused it runs as before.
+    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       SDL_AudioSpec wanted{}, granted{};
       wanted.freq = RATE_HZ;
@@ -79,16 +83,20 @@ void LiveAudio::callback(void* self, Uint8* stream, int bytes) {
 }
 
 void LiveAudio::play(const std::vector<int16_t>& frames) {
-  if (!device_) {
-    frames_played_ += frames.size() / 2;
-    pace_by_wall_clock();
-    return;
-  }
   // A long stretch (the last one, with what the converters held) goes in small pieces, so the
   // queue never holds much more than its aim.
   for (size_t at = 0; at < frames.size() / 2; at += PIECE_FRAMES) {
-    fifo_.put(&frames[at * 2], std::min(PIECE_FRAMES, frames.size() / 2 - at));
-    while (fifo_.wait_until_at_most(QUEUE_AHEAD_FRAMES, std::chrono::milliseconds(100)) > QUEUE_AHEAD_FRAMES) {
+    size_t piece = std::min(PIECE_FRAMES, frames.size() / 2 - at);
+    if (device_) {
+      corrector_.observe(fifo_.fill(), double(piece) / RATE_HZ);
+      corrected_.clear();
+      corrector_.process(&frames[at * 2], piece, corrected_);
+      fifo_.put(corrected_.data(), corrected_.size() / 2);
+    }
+    frames_played_ += piece;
+    pace_by_wall_clock();
+    // A device far slower than the wall clock holds the machine back rather than lose sound.
+    while (device_ && fifo_.wait_until_at_most(QUEUE_MOST_FRAMES, std::chrono::milliseconds(100)) > QUEUE_MOST_FRAMES) {
     }
   }
 }
@@ -126,6 +134,7 @@ LiveAudio::Report LiveAudio::report() const {
   report.underruns = stats.underruns;
   if (stats.takes) report.latency_mean_ms = frames_to_ms(double(stats.fill_sum) / double(stats.takes) + device_frames_);
   report.latency_max_ms = frames_to_ms(double(stats.fill_max) + device_frames_);
+  report.rate_correction = corrector_.ratio() - 1.0;
   return report;
 }
 

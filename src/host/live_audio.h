@@ -1,7 +1,8 @@
-// The live sound path of both programs: the audio device plays from a queue that the virtual PC
-// fills a short, steady stretch ahead, and the wait for room in that queue is what holds the
-// virtual clock to real time, so the clocks of the device and of the machine cannot drift apart.
-// Without an audio device the same pacing follows the wall clock and the sound is not heard.
+// The live sound path of both programs: the virtual PC keeps to the wall clock a short, steady
+// stretch ahead, and the audio device plays from a queue that its sound fills. The device's clock
+// never quite agrees with the wall clock; a drift corrector keeps the queue at its aim by a tiny
+// change of rate, so nothing is dropped and the queue neither runs dry nor grows. Without an
+// audio device the same pacing holds and the sound is not heard.
 #pragma once
 
 #include <SDL.h>
@@ -12,12 +13,14 @@
 #include <vector>
 
 #include "host/audio_fifo.h"
+#include "host/drift_corrector.h"
+#include "machine/audio_mixer.h"
 
 namespace host {
 
 class LiveAudio {
  public:
-  static constexpr int DEVICE_FRAMES = 512;  // one device period: 11.6 ms
+  static constexpr int DEVICE_FRAMES = 441;  // one device period: 10 ms
   static constexpr int QUEUE_AHEAD_MS = 30;  // what the queue holds beyond the device's own buffer
 
   LiveAudio() = default;
@@ -30,8 +33,8 @@ class LiveAudio {
   bool open(std::string& note);
   bool has_device() const { return device_ != 0; }
 
-  // Queues interleaved stereo frames at the host mixer's rate, then waits until the queue is
-  // back down to QUEUE_AHEAD_MS.
+  // Queues interleaved stereo frames at the host mixer's rate, then waits until the wall clock
+  // is no more than QUEUE_AHEAD_MS behind them.
   void play(const std::vector<int16_t>& frames);
   // Waits until everything queued has been heard.
   void drain();
@@ -42,6 +45,7 @@ class LiveAudio {
     double latency_target_ms = 0;  // queue plus device buffer, as aimed for
     double latency_mean_ms = 0;    // as found at each of the device's callbacks
     double latency_max_ms = 0;
+    double rate_correction = 0;  // the drift corrector's last ratio, less one
   };
   Report report() const;
 
@@ -52,7 +56,9 @@ class LiveAudio {
   SDL_AudioDeviceID device_ = 0;
   int device_frames_ = DEVICE_FRAMES;
   AudioFifo fifo_;
-  // Without a device: the frames handed over, against the time since the first of them.
+  DriftCorrector corrector_{size_t(machine::AudioMixer::OUTPUT_RATE_HZ) * QUEUE_AHEAD_MS / 1000};
+  std::vector<int16_t> corrected_;
+  // The frames handed over, against the time since the first of them.
   uint64_t frames_played_ = 0;
   std::chrono::steady_clock::time_point wall_start_;
   bool wall_started_ = false;

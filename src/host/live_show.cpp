@@ -56,9 +56,11 @@ void print_stats(const SdlWindow::Report& pictures, const LiveAudio::Report& sou
           show_seconds, static_cast<unsigned long long>(pictures.presented),
           static_cast<unsigned long long>(pictures.skipped), pictures.renderer.c_str(), pictures.refresh_hz);
   if (sound.device)
-    fprintf(stderr, "korvadin: audio underruns %llu; latency %.0f ms aimed, %.1f ms mean, %.1f ms at most\n",
+    fprintf(stderr,
+            "korvadin: audio underruns %llu; latency %.0f ms aimed, %.1f ms mean, %.1f ms at most; "
+            "device clock correction %+.2f %%\n",
             static_cast<unsigned long long>(sound.underruns), sound.latency_target_ms, sound.latency_mean_ms,
-            sound.latency_max_ms);
+            sound.latency_max_ms, sound.rate_correction * 100);
   else
     fprintf(stderr, "korvadin: no audio device; paced by the wall clock\n");
   fprintf(stderr, "korvadin: processor time %.2f s, %.3f s per second of show\n", cpu,

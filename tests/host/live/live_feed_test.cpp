@@ -2,11 +2,13 @@
 // handover to the window, neither of which may lose sound or hold the machine up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
 #include "host/audio_fifo.h"
+#include "host/drift_corrector.h"
 #include "host/live_audio.h"
 #include "host/sdl_window.h"
 #include "machine/audio_mixer.h"
@@ -46,9 +48,9 @@ struct Listener {
   }
 };
 
-// The device's clock runs apart from the machine's: 0.5 % fast, then 0.5 % slow, in periods of
-// about 512 frames. The machine, paced by the queue, follows without a frame lost or doubled
-// and with the queue held near its aim.
+// When the queue is what paces the machine (a device far slower than the wall clock holds the
+// machine back at the queue's limit), a device clock 0.5 % fast or slow is followed without a
+// frame lost or doubled and with the queue held near its limit.
 TEST(LiveFeed, DriftingDeviceClockIsFollowedWithoutLosingFrames) {
   for (double drift : {1.005, 0.995}) {
     host::AudioFifo fifo;
@@ -77,6 +79,62 @@ TEST(LiveFeed, DriftingDeviceClockIsFollowedWithoutLosingFrames) {
     EXPECT_EQ(stats.frames_taken + fifo.fill(), stats.frames_put) << drift;
     EXPECT_LE(most_queued, AIM_FRAMES + CHUNK_FRAMES) << drift;
   }
+}
+
+// The machine keeps to the wall clock and the device's clock is off by up to 3 % either way (a
+// capture driver that sleeps in whole milliseconds is that far off): the corrector finds the
+// device's rate, the queue settles back at its aim, and the device never runs dry.
+TEST(LiveFeed, DriftCorrectorHoldsTheQueueAtItsAimWhateverTheDeviceClock) {
+  for (double device_speed : {0.97, 0.995, 1.0, 1.005, 1.03}) {
+    host::AudioFifo fifo;
+    host::DriftCorrector corrector(AIM_FRAMES);
+    Ramp ramp;
+    std::vector<int16_t> corrected(2 * AIM_FRAMES);
+    fifo.put(corrected.data(), AIM_FRAMES);  // the machine starts its aim ahead
+    double owed = 0;
+    size_t late_fill_low = SIZE_MAX, late_fill_high = 0;
+    const int periods = 60 * 200;  // a minute in 5 ms steps
+    for (int period = 0; period < periods; ++period) {
+      std::vector<int16_t> chunk = ramp.chunk(CHUNK_FRAMES);
+      corrector.observe(fifo.fill(), double(CHUNK_FRAMES) / 44100);
+      corrected.clear();
+      corrector.process(chunk.data(), CHUNK_FRAMES, corrected);
+      fifo.put(corrected.data(), corrected.size() / 2);
+      owed += CHUNK_FRAMES * device_speed;
+      std::vector<int16_t> heard(size_t(owed) * 2);
+      owed -= double(size_t(owed));
+      fifo.take(heard.data(), heard.size() / 2);
+      if (period > periods / 2) {
+        late_fill_low = std::min(late_fill_low, fifo.fill());
+        late_fill_high = std::max(late_fill_high, fifo.fill());
+      }
+    }
+    EXPECT_EQ(fifo.stats().underruns, 0u) << device_speed;
+    EXPECT_NEAR(corrector.ratio(), device_speed, 0.002) << device_speed;
+    EXPECT_GT(late_fill_low, AIM_FRAMES * 8 / 10) << device_speed;
+    EXPECT_LT(late_fill_high, AIM_FRAMES * 12 / 10) << device_speed;
+  }
+}
+
+TEST(LiveFeed, DriftCorrectorResamplesWithoutLosingTheSignal) {
+  host::DriftCorrector corrector(AIM_FRAMES);
+  for (int i = 0; i < 400; ++i) corrector.observe(AIM_FRAMES * 2, 0.005);  // a slow device
+  double ratio = corrector.ratio();
+  ASSERT_LT(ratio, 1.0);
+  std::vector<int16_t> in, out;
+  for (int i = 0; i < 44100; ++i) {
+    auto level = int16_t(10000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+    in.push_back(level);
+    in.push_back(int16_t(-level));
+  }
+  corrector.process(in.data(), in.size() / 2, out);
+  EXPECT_NEAR(double(out.size()) / double(in.size()), ratio, 0.0001);
+  int16_t peak = 0;
+  for (size_t i = 0; i < out.size(); i += 2) {
+    EXPECT_EQ(out[i], -out[i + 1]);
+    peak = std::max(peak, out[i]);
+  }
+  EXPECT_GT(peak, 9900);
 }
 
 // On real threads, with the device taking at its own pace: whatever the timing, every frame
