@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "machine/scan_codes.h"
+
 namespace host {
 
 namespace {
 
 constexpr double TAP_SECONDS = 0.05;
-constexpr char LETTERS_BY_SCAN_CODE[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
-constexpr uint8_t FIRST_LETTER_CODE = 0x10;
 
 bool parse_seconds(const std::string& text, double& seconds) {
   if (text.empty()) return false;
@@ -21,28 +21,28 @@ bool parse_seconds(const std::string& text, double& seconds) {
 }  // namespace
 
 std::optional<KeyCode> key_by_name(const std::string& name) {
-  if (name == "esc") return KeyCode{false, 0x01};
-  if (name == "enter") return KeyCode{false, 0x1C};
-  if (name == "up") return KeyCode{true, 0x48};
-  if (name == "down") return KeyCode{true, 0x50};
-  if (name == "rshift") return KeyCode{false, 0x36};
-  if (name == "lshift") return KeyCode{false, 0x2A};
-  if (name == "ctrl") return KeyCode{false, 0x1D};
-  if (name == "space") return KeyCode{false, 0x39};
+  namespace sc = machine::scan_code;
+  if (name == "esc") return KeyCode{false, sc::ESCAPE};
+  if (name == "enter") return KeyCode{false, sc::ENTER};
+  if (name == "up") return KeyCode{true, sc::UP};
+  if (name == "down") return KeyCode{true, sc::DOWN};
+  if (name == "rshift") return KeyCode{false, sc::RIGHT_SHIFT};
+  if (name == "lshift") return KeyCode{false, sc::LEFT_SHIFT};
+  if (name == "ctrl") return KeyCode{false, sc::CTRL};
+  if (name == "space") return KeyCode{false, sc::SPACE};
   if (name.size() != 1) return std::nullopt;
   char c = name[0];
-  if (c >= '1' && c <= '9') return KeyCode{false, uint8_t(0x02 + (c - '1'))};
-  if (c == '0') return KeyCode{false, 0x0B};
   if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  for (size_t i = 0; i < sizeof(LETTERS_BY_SCAN_CODE) - 1; ++i)
-    if (LETTERS_BY_SCAN_CODE[i] == c && c != '\0') return KeyCode{false, uint8_t(FIRST_LETTER_CODE + i)};
+  bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  for (size_t code = 0; letter_or_digit && code < sizeof(sc::ASCII); ++code)
+    if (sc::ASCII[code] == c) return KeyCode{false, uint8_t(code)};
   return std::nullopt;
 }
 
 std::vector<uint8_t> scan_bytes(KeyCode key, bool press) {
   std::vector<uint8_t> bytes;
-  if (key.extended) bytes.push_back(0xE0);
-  bytes.push_back(press ? key.make : uint8_t(key.make | 0x80));
+  if (key.extended) bytes.push_back(machine::scan_code::EXTENDED_PREFIX);
+  bytes.push_back(press ? key.make : uint8_t(key.make | machine::scan_code::BREAK_BIT));
   return bytes;
 }
 

@@ -7,6 +7,7 @@
 
 #include "host/key_script.h"
 #include "host/png_writer.h"
+#include "machine/scan_codes.h"
 
 namespace host {
 
@@ -44,32 +45,32 @@ bool is_software_rasteriser(SDL_Renderer* renderer) {
   return false;
 }
 
-// SDL's key positions to the PC keyboard's scan codes (set 1).
+// SDL's key positions to the PC keyboard's scan codes.
 std::optional<KeyCode> scan_code_for(SDL_Scancode key) {
+  namespace sc = machine::scan_code;
   if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
     return key_by_name(std::string(1, char('a' + (key - SDL_SCANCODE_A))));
-  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9)
-    return key_by_name(std::string(1, char('1' + (key - SDL_SCANCODE_1))));
-  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return KeyCode{false, uint8_t(0x3B + (key - SDL_SCANCODE_F1))};
+  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0)  // SDL counts 1..9 then 0, as the PC does
+    return KeyCode{false, uint8_t(sc::DIGIT_1 + (key - SDL_SCANCODE_1))};
+  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return KeyCode{false, uint8_t(sc::F1 + (key - SDL_SCANCODE_F1))};
   switch (key) {
-    case SDL_SCANCODE_0: return KeyCode{false, 0x0B};
-    case SDL_SCANCODE_ESCAPE: return KeyCode{false, 0x01};
-    case SDL_SCANCODE_RETURN: return KeyCode{false, 0x1C};
-    case SDL_SCANCODE_KP_ENTER: return KeyCode{true, 0x1C};
-    case SDL_SCANCODE_SPACE: return KeyCode{false, 0x39};
-    case SDL_SCANCODE_BACKSPACE: return KeyCode{false, 0x0E};
-    case SDL_SCANCODE_TAB: return KeyCode{false, 0x0F};
-    case SDL_SCANCODE_MINUS: return KeyCode{false, 0x0C};
-    case SDL_SCANCODE_EQUALS: return KeyCode{false, 0x0D};
-    case SDL_SCANCODE_LSHIFT: return KeyCode{false, 0x2A};
-    case SDL_SCANCODE_RSHIFT: return KeyCode{false, 0x36};
-    case SDL_SCANCODE_LCTRL: return KeyCode{false, 0x1D};
-    case SDL_SCANCODE_RCTRL: return KeyCode{true, 0x1D};
-    case SDL_SCANCODE_LALT: return KeyCode{false, 0x38};
-    case SDL_SCANCODE_UP: return KeyCode{true, 0x48};
-    case SDL_SCANCODE_DOWN: return KeyCode{true, 0x50};
-    case SDL_SCANCODE_LEFT: return KeyCode{true, 0x4B};
-    case SDL_SCANCODE_RIGHT: return KeyCode{true, 0x4D};
+    case SDL_SCANCODE_ESCAPE: return KeyCode{false, sc::ESCAPE};
+    case SDL_SCANCODE_RETURN: return KeyCode{false, sc::ENTER};
+    case SDL_SCANCODE_KP_ENTER: return KeyCode{true, sc::ENTER};
+    case SDL_SCANCODE_SPACE: return KeyCode{false, sc::SPACE};
+    case SDL_SCANCODE_BACKSPACE: return KeyCode{false, sc::BACKSPACE};
+    case SDL_SCANCODE_TAB: return KeyCode{false, sc::TAB};
+    case SDL_SCANCODE_MINUS: return KeyCode{false, sc::MINUS};
+    case SDL_SCANCODE_EQUALS: return KeyCode{false, sc::EQUALS};
+    case SDL_SCANCODE_LSHIFT: return KeyCode{false, sc::LEFT_SHIFT};
+    case SDL_SCANCODE_RSHIFT: return KeyCode{false, sc::RIGHT_SHIFT};
+    case SDL_SCANCODE_LCTRL: return KeyCode{false, sc::CTRL};
+    case SDL_SCANCODE_RCTRL: return KeyCode{true, sc::CTRL};
+    case SDL_SCANCODE_LALT: return KeyCode{false, sc::ALT};
+    case SDL_SCANCODE_UP: return KeyCode{true, sc::UP};
+    case SDL_SCANCODE_DOWN: return KeyCode{true, sc::DOWN};
+    case SDL_SCANCODE_LEFT: return KeyCode{true, sc::LEFT};
+    case SDL_SCANCODE_RIGHT: return KeyCode{true, sc::RIGHT};
     default: return std::nullopt;
   }
 }

@@ -2,23 +2,10 @@
 
 #include "machine/machine.h"
 #include "machine/pic.h"
+#include "machine/scan_codes.h"
 #include "machine/vga.h"
 
 namespace machine {
-
-namespace {
-
-constexpr uint8_t EXTENDED_PREFIX = 0xE0;
-constexpr uint8_t BREAK_BIT = 0x80;
-
-// Scan code set 1 to the ASCII the BIOS reports (0 where the key has no character).
-constexpr char ASCII_BY_SCAN_CODE[0x3A] = {
-    0,   27,  '1', '2', '3',  '4', '5', '6', '7', '8', '9', '0',  '-', '=', 8,   9,
-    'q', 'w', 'e', 'r', 't',  'y', 'u', 'i', 'o', 'p', '[', ']',  13,  0,   'a', 's',
-    'd', 'f', 'g', 'h', 'j',  'k', 'l', ';', '\'', '`', 0,  '\\', 'z', 'x', 'c', 'v',
-    'b', 'n', 'm', ',', '.',  '/', 0,   '*', 0,   ' '};
-
-}  // namespace
 
 Bios::Bios(Machine& machine) : machine_(machine) {
   Pc& pc = machine_.pc;
@@ -71,34 +58,35 @@ void Bios::store_key(uint16_t key) {
 
 void Bios::keyboard_service() {
   uint8_t code = machine_.pc.in8(0x60);
-  if (code == EXTENDED_PREFIX) {
+  if (code == scan_code::EXTENDED_PREFIX) {
     extended_prefix_ = true;
     end_of_interrupt();
     return;
   }
   bool extended = extended_prefix_;
   extended_prefix_ = false;
-  bool released = code & BREAK_BIT;
-  uint8_t make = code & uint8_t(~BREAK_BIT);
+  bool released = code & scan_code::BREAK_BIT;
+  uint8_t make = code & uint8_t(~scan_code::BREAK_BIT);
   uint8_t flags = data8(SHIFT_FLAGS);
   auto set_flag = [&](uint8_t bit) { flags = released ? uint8_t(flags & ~bit) : uint8_t(flags | bit); };
   switch (make) {
-    case 0x2A:
+    case scan_code::LEFT_SHIFT:
       if (!extended) set_flag(LEFT_SHIFT);  // E0 2A is a keyboard's fake shift, not a key
       break;
-    case 0x36:
+    case scan_code::RIGHT_SHIFT:
       if (!extended) set_flag(RIGHT_SHIFT);
       break;
-    case 0x1D: set_flag(CTRL); break;
-    case 0x38: set_flag(ALT); break;
+    case scan_code::CTRL: set_flag(CTRL); break;
+    case scan_code::ALT: set_flag(ALT); break;
     default:
       if (released) break;
-      if (extended && (make == 0x48 || make == 0x50 || make == 0x4B || make == 0x4D))
+      if (extended && (make == scan_code::UP || make == scan_code::DOWN || make == scan_code::LEFT ||
+                       make == scan_code::RIGHT))
         store_key(uint16_t(make << 8));
-      else if (make == 0x1C)
-        store_key(0x1C0D);
-      else if (make < sizeof(ASCII_BY_SCAN_CODE)) {
-        char ascii = ASCII_BY_SCAN_CODE[make];
+      else if (make == scan_code::ENTER)
+        store_key(uint16_t(scan_code::ENTER << 8 | '\r'));
+      else if (make < sizeof(scan_code::ASCII)) {
+        char ascii = scan_code::ASCII[make];
         if ((flags & (LEFT_SHIFT | RIGHT_SHIFT)) && ascii >= 'a' && ascii <= 'z') ascii = char(ascii - 32);
         store_key(uint16_t((make << 8) | uint8_t(ascii)));
       } else {
