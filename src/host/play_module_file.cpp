@@ -88,10 +88,6 @@ bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::s
     reason = "not an S3M module (no SCRM signature)";
     return false;
   }
-  if (file.size() > MAX_MODULE_BYTES) {
-    reason = "too large for conventional memory (" + std::to_string(file.size()) + " bytes)";
-    return false;
-  }
   module.image = file;
   module.notices.clear();
   std::vector<uint8_t>& image = module.image;

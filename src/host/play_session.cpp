@@ -1,5 +1,6 @@
 #include "host/play_session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -69,11 +70,19 @@ uint16_t allocate_image(const std::vector<uint8_t>& image) {
   r.es = machine::Dos::PSP_SEGMENT;
   r.bx = PROGRAM_PARAGRAPHS;
   pc.interrupt(DOS_INTERRUPT, r);
+  // Whatever fits in what DOS has free plays; the machine's memory is the only limit.
+  size_t paragraphs = (image.size() + 15) / 16;
   r = {};
   r.ax = DOS_ALLOCATE;
-  r.bx = uint16_t((image.size() + 15) / 16);
-  pc.interrupt(DOS_INTERRUPT, r);
-  if (r.carry) throw ProgramFailure{"too large for the memory DOS has free"};
+  r.bx = uint16_t(std::min<size_t>(paragraphs, 0xFFFF));
+  if (paragraphs <= 0xFFFF) pc.interrupt(DOS_INTERRUPT, r);
+  if (paragraphs > 0xFFFF || r.carry) {
+    r.ax = DOS_ALLOCATE;
+    r.bx = 0xFFFF;  // asks for more than there is: DOS answers with the largest free block
+    pc.interrupt(DOS_INTERRUPT, r);
+    throw ProgramFailure{"too large: the module needs " + std::to_string(image.size()) + " bytes of memory, and " +
+                         std::to_string(size_t(r.bx) * 16) + " bytes of conventional memory are free"};
+  }
   pc.copy_in(machine::FarPtr{r.ax, 0}, image.data(), image.size());
   return r.ax;
 }
@@ -178,13 +187,17 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
       return;
     }
     machine::FarPtr saved_timer = pc.get_vector(TIMER_VECTOR);
+    machine::FarPtr poller = pc.install_routine(machine::Dos::CODE_SEGMENT, poll_service);
     pc.cli();
-    pc.set_vector(TIMER_VECTOR, pc.install_routine(machine::Dos::CODE_SEGMENT, poll_service));
+    pc.set_vector(TIMER_VECTOR, poller);
     program_timer(POLL_DIVISOR);
     pc.sti();
 
     player(sp::PlayerFunction::ResumePoll);
     player(sp::PlayerFunction::Start);
+    // The timer-driven outputs take the timer over at their start; the polls then ride on
+    // their per-sample service at the same 70 Hz.
+    sp::PlayerShareTimer(poller, POLL_DIVISOR);
     const machine::Time start_time = machine.clock.now();
     // What came before the music is not kept (the host mixer's output runs a fixed latency
     // behind the clock).
