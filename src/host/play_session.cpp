@@ -115,7 +115,7 @@ machine::Time time_of_frame(const PlayOptions& options, machine::Time start, uin
   if (options.device == PlayDevice::Sb || options.device == PlayDevice::SbPro) {
     int64_t bytes = int64_t(frames) * (stereo ? 2 : 1);
     return start + machine::ticks_to_time(bytes, DSP_CLOCK_HZ,
-                                          TIME_CONSTANT_BASE - sp::MIX_RATES[options.rate_index].time_constant);
+                                          TIME_CONSTANT_BASE - sp::MIX_RATES[device_rate_index(options)].time_constant);
   }
   int64_t divisor = SAMPLE_TIMER_DIVIDEND / sp::mix_rate;
   return start + machine::ticks_to_time(int64_t(frames) * divisor, machine::PIT_CLOCK_HZ);
@@ -170,7 +170,7 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
       uint16_t segment = allocate_image(module.image);
       Registers init;
       init.set_ah(device_byte(options));
-      init.bx = uint16_t((device_irq(options) << 8) | options.rate_index);
+      init.bx = uint16_t((device_irq(options) << 8) | device_rate_index(options));
       init.dx = device_port(options);
       if (player(sp::PlayerFunction::Init, init).carry) {
         char port[8];
