@@ -87,6 +87,9 @@ int Dos::file_slot(uint16_t handle) {
 }
 
 void Dos::service(Registers& r) {
+  // DOS enables interrupts at its entry, so the time a disk transfer takes does not hold off the
+  // timer and the sound cards: a service that plays one byte per timer interrupt loses none.
+  machine_.interrupt_flag = true;
   r.carry = false;
   switch (r.ah()) {
     case 0x02: {
