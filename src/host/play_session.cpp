@@ -63,16 +63,21 @@ void poll_service(Registers&) {
   machine::pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
 }
 
-uint16_t allocate_image(const std::vector<uint8_t>& image) {
-  machine::Pc& pc = machine::pc();
+// The program gives DOS back all memory but its own block, as a DOS program does at its start.
+void shrink_program() {
   Registers r;
   r.ax = DOS_RESIZE;
   r.es = machine::Dos::PSP_SEGMENT;
   r.bx = PROGRAM_PARAGRAPHS;
-  pc.interrupt(DOS_INTERRUPT, r);
-  // Whatever fits in what DOS has free plays; the machine's memory is the only limit.
+  machine::pc().interrupt(DOS_INTERRUPT, r);
+}
+
+// After PlayerInit, which takes the player's mixing buffers: whatever fits in what DOS still has
+// free plays; the machine's memory is the only limit.
+uint16_t allocate_image(const std::vector<uint8_t>& image) {
+  machine::Pc& pc = machine::pc();
   size_t paragraphs = (image.size() + 15) / 16;
-  r = {};
+  Registers r;
   r.ax = DOS_ALLOCATE;
   r.bx = uint16_t(std::min<size_t>(paragraphs, 0xFFFF));
   if (paragraphs <= 0xFFFF) pc.interrupt(DOS_INTERRUPT, r);
@@ -167,7 +172,7 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
   machine.run_program([&] {
     machine::Pc& pc = machine::pc();
     try {
-      uint16_t segment = allocate_image(module.image);
+      shrink_program();
       Registers init;
       init.set_ah(device_byte(options));
       init.bx = uint16_t((device_irq(options) << 8) | device_rate_index(options));
@@ -178,7 +183,7 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
         throw ProgramFailure{std::string("no ") + device_name(options.device) + " answers at port " + port};
       }
       Registers load;
-      load.dx = segment;
+      load.dx = allocate_image(module.image);
       load.cx = uint16_t((module.image.size() + 15) / 16);
       if (player(sp::PlayerFunction::Load, load).carry)
         throw ProgramFailure{sp::load_error_text(sp::last_load_error())};

@@ -46,6 +46,8 @@ TEST(PlayCommand, EveryDevicePlaysTheNoteAtItsPitch) {
       {"lpt", "--rate 6", 1193182.0 / 53 / 22222, 0.03},  // the sample timer's whole divisor
       {"speaker", "--rate 6", 1193182.0 / 53 / 22222, 0.01},
       {"opl", "--rate 6", 1193182.0 / 53 / 22222, 0.003},
+      {"lpt", "", 1193182.0 / 31 / 38461, 0.03},  // the usual rate: the timer's closest
+      {"speaker", "", 1193182.0 / 31 / 38461, 0.01},
   };
   for (const Case& c : cases) {
     Played played = play_command(scratch, c.device, c.options);
