@@ -98,20 +98,29 @@ const uint8_t LINES[] = {2, 3, 5, 7, 9, 11, 15};
 
 // Each device with every port and every line at least once: seven answers per device, the ports
 // shifted from device to device so that the pairs differ too, and a spread of mixing speeds.
-TEST(CardsFollowSetup, EveryDevicePortAndLineOfTheMenusPlaysMusic) {
-  for (int device = 0; device < 3; ++device) {
-    for (int k = 0; k < 7; ++k) {
-      Answers answers{device, (k + 2 * device) % 6, k, (3 * k + device) % 10};
-      std::vector<uint8_t> config;
-      double quietest = first_run_music_db(answers, &config);
-      EXPECT_GT(quietest, QUIETEST_MUSIC_DB) << DEVICE_NAMES[device] << " at " << std::hex << PORTS[answers.port]
-                                             << "h, IRQ " << std::dec << int(LINES[answers.line]);
-      ASSERT_EQ(config.size(), 6u);
-      EXPECT_EQ(config[3], LINES[answers.line]);
-      EXPECT_EQ(config[4] | config[5] << 8, PORTS[answers.port]);
-    }
+// One test per device, so that the three can run side by side.
+class EveryMenuAnswer : public testing::TestWithParam<int> {};
+
+TEST_P(EveryMenuAnswer, EachPortAndLinePlaysMusic) {
+  const int device = GetParam();
+  for (int k = 0; k < 7; ++k) {
+    Answers answers{device, (k + 2 * device) % 6, k, (3 * k + device) % 10};
+    std::vector<uint8_t> config;
+    double quietest = first_run_music_db(answers, &config);
+    EXPECT_GT(quietest, QUIETEST_MUSIC_DB) << DEVICE_NAMES[device] << " at " << std::hex << PORTS[answers.port]
+                                           << "h, IRQ " << std::dec << int(LINES[answers.line]);
+    ASSERT_EQ(config.size(), 6u);
+    EXPECT_EQ(config[3], LINES[answers.line]);
+    EXPECT_EQ(config[4] | config[5] << 8, PORTS[answers.port]);
   }
 }
+
+std::string device_test_name(const testing::TestParamInfo<int>& info) {
+  const std::string names[] = {"GravisUltraSound", "SoundBlasterPro", "SoundBlaster"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(CardsFollowSetup, EveryMenuAnswer, testing::Values(0, 1, 2), device_test_name);
 
 // Later runs: the cards come from the saved file before anything runs.
 TEST(CardsFollowSetup, LaterRunsSeatTheCardsTheFileNames) {

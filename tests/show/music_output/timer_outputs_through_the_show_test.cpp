@@ -90,7 +90,11 @@ double rows_per_second(const std::vector<double>& rows) {
   return double(rows.end() - first - 1) / (rows.back() - *first);
 }
 
-TEST(TimerOutputsThroughTheShow, MusicAllThroughAtTheProsPaceAndTheScenesOnTime) {
+// One test per output, each against its own run on the Pro, so that they can run side by side.
+class TimerOutputThroughTheShow : public testing::TestWithParam<uint8_t> {};
+
+TEST_P(TimerOutputThroughTheShow, MusicAllThroughAtTheProsPaceAndTheScenesOnTime) {
+  const uint8_t device = GetParam();
   // Rate code 0Eh (38,461 Hz): the timer's divisor 31 plays it 0.08 % fast.
   const uint8_t rate_code = 0x0E;
   Show pro = whole_show({0x01, 0xC2, rate_code, 0x07, 0x20, 0x02});
@@ -106,21 +110,25 @@ TEST(TimerOutputsThroughTheShow, MusicAllThroughAtTheProsPaceAndTheScenesOnTime)
   const double rate_hz = show::player::MIX_RATES[rate_code].rate_hz;
   const double timer_factor = PIT_CLOCK_HZ / std::floor(SAMPLE_TIMER_DIVIDEND / rate_hz) / rate_hz;
 
-  for (uint8_t device : {0x03, 0x04, 0x05}) {
-    Show show = whole_show({0x01, device, rate_code, 0x07, 0x20, 0x02});
-    double start = testing_support::sound_start_seconds(show.sound, 0);
-    ASSERT_GT(start, 0) << int(device);
-    EXPECT_LT(start, 2) << int(device);
-    EXPECT_GT(testing_support::quietest_window_db(show.sound, start, WHOLE_SHOW_SECONDS - 1, 5), -40) << int(device);
-    // The pace within three rows of the thousand the show reads (0.3 %).
-    EXPECT_NEAR(rows_per_second(show.rows) / pro_pace, timer_factor, 0.003) << int(device);
-    ASSERT_EQ(show.pictures.size(), std::size(SHOT_SECONDS)) << int(device);
-    for (size_t i = 0; i < std::size(SHOT_SECONDS); ++i) {
-      EXPECT_EQ(show.pictures[i].mode, pro.pictures[i].mode) << int(device) << " at " << SHOT_SECONDS[i] << " s";
-      EXPECT_GT(common_colours(show.pictures[i], pro.pictures[i]), 0.6)
-          << int(device) << " at " << SHOT_SECONDS[i] << " s";
-    }
+  Show show = whole_show({0x01, device, rate_code, 0x07, 0x20, 0x02});
+  double start = testing_support::sound_start_seconds(show.sound, 0);
+  ASSERT_GT(start, 0);
+  EXPECT_LT(start, 2);
+  EXPECT_GT(testing_support::quietest_window_db(show.sound, start, WHOLE_SHOW_SECONDS - 1, 5), -40);
+  // The pace within three rows of the thousand the show reads (0.3 %).
+  EXPECT_NEAR(rows_per_second(show.rows) / pro_pace, timer_factor, 0.003);
+  ASSERT_EQ(show.pictures.size(), std::size(SHOT_SECONDS));
+  for (size_t i = 0; i < std::size(SHOT_SECONDS); ++i) {
+    EXPECT_EQ(show.pictures[i].mode, pro.pictures[i].mode) << "at " << SHOT_SECONDS[i] << " s";
+    EXPECT_GT(common_colours(show.pictures[i], pro.pictures[i]), 0.6) << "at " << SHOT_SECONDS[i] << " s";
   }
 }
+
+std::string output_test_name(const testing::TestParamInfo<uint8_t>& info) {
+  const std::string names[] = {"PrinterPortConverter", "PcSpeaker", "FmChip"};
+  return names[info.param - 3];
+}
+
+INSTANTIATE_TEST_SUITE_P(TimerOutputs, TimerOutputThroughTheShow, testing::Values(0x03, 0x04, 0x05), output_test_name);
 
 }  // namespace
