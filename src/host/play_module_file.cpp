@@ -15,7 +15,9 @@ constexpr size_t SIGNATURE_OFFSET = 0x2C;
 constexpr size_t ORDER_COUNT = 0x20;
 constexpr size_t INSTRUMENT_COUNT = 0x22;
 constexpr size_t FILE_FORMAT = 0x2A;
+constexpr size_t PATTERN_COUNT = 0x24;
 constexpr size_t ORDER_LIST = 0x60;
+constexpr size_t PANNING_BYTES = 32;
 constexpr uint16_t FORMAT_SIGNED = 1;
 constexpr uint16_t FORMAT_UNSIGNED = 2;
 
@@ -81,15 +83,61 @@ void convert_sample(std::vector<uint8_t>& image, size_t start, uint32_t frames, 
   }
 }
 
+// A sample as the player will play it: where it starts and how many bytes of it it plays.
+struct KeptSample {
+  size_t header;
+  size_t start;
+  size_t bytes;
+};
+
+// Where the tables, the instrument headers and the patterns end: everything but the samples.
+size_t structures_end(const std::vector<uint8_t>& image) {
+  size_t orders = get16(image, ORDER_COUNT), instruments = get16(image, INSTRUMENT_COUNT);
+  size_t patterns = get16(image, PATTERN_COUNT);
+  size_t tables = ORDER_LIST + orders + 2 * (instruments + patterns);
+  size_t end = tables + PANNING_BYTES;
+  for (size_t i = 0; i < instruments + patterns && ORDER_LIST + orders + 2 * i + 2 <= image.size(); ++i) {
+    size_t at = size_t(get16(image, ORDER_LIST + orders + 2 * i)) * 16;
+    if (at == 0) continue;
+    bool pattern = i >= instruments;
+    size_t length = pattern ? (at + 2 <= image.size() ? 2u + get16(image, at) : 2u) : INSTRUMENT_BYTES;
+    end = std::max(end, at + length);
+  }
+  return end;
+}
+
+// A 16-bit or stereo sample takes a half or a quarter of its place once converted, and a sample
+// cut at 64 KB less: when all samples lie behind everything else, they are packed together again
+// behind it, so the image holds no more than what the player plays.
+void pack_samples(std::vector<uint8_t>& image, std::vector<KeptSample> samples) {
+  if (samples.empty()) return;
+  std::sort(samples.begin(), samples.end(), [](const KeptSample& a, const KeptSample& b) { return a.start < b.start; });
+  size_t next = (structures_end(image) + 15) / 16 * 16;
+  if (next > samples.front().start) return;  // something else lies between the samples: leave them
+  const std::vector<uint8_t> original = image;
+  size_t previous_start = SIZE_MAX, previous_new = 0, end = next;
+  for (const KeptSample& sample : samples) {
+    if (sample.start == previous_start) {  // two instruments on one sample
+      put16(image, sample.header + MEMSEG_LOW, uint16_t(previous_new / 16));
+      image[sample.header + MEMSEG_HIGH] = uint8_t(previous_new >> 20);
+      continue;
+    }
+    std::copy_n(original.begin() + long(sample.start), sample.bytes, image.begin() + long(next));
+    put16(image, sample.header + MEMSEG_LOW, uint16_t(next / 16));
+    image[sample.header + MEMSEG_HIGH] = uint8_t(next >> 20);
+    previous_start = sample.start;
+    previous_new = next;
+    end = next + sample.bytes;
+    next = (end + 15) / 16 * 16;
+  }
+  image.resize(std::min(image.size(), end));
+}
+
 }  // namespace
 
 bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::string& reason) {
   if (file.size() < HEADER_BYTES || std::memcmp(&file[SIGNATURE_OFFSET], "SCRM", 4) != 0) {
     reason = "not an S3M module (no SCRM signature)";
-    return false;
-  }
-  if (file.size() > MAX_MODULE_BYTES) {
-    reason = "too large for conventional memory (" + std::to_string(file.size()) + " bytes)";
     return false;
   }
   module.image = file;
@@ -100,6 +148,7 @@ bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::s
   size_t order_count = get16(image, ORDER_COUNT);
   size_t instrument_count = get16(image, INSTRUMENT_COUNT);
   bool adlib = false, packed = false, long_samples = false;
+  std::vector<KeptSample> kept;
   for (size_t i = 0; i < instrument_count; ++i) {
     size_t pointer_at = ORDER_LIST + order_count + 2 * i;
     if (pointer_at + 2 > image.size()) break;  // the player refuses the tables; it says so
@@ -134,7 +183,9 @@ bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::s
     put32(image, header + LOOP_BEGIN, std::min(get32(image, header + LOOP_BEGIN), PLAYER_MAX_SAMPLE));
     put32(image, header + LOOP_END, std::min(get32(image, header + LOOP_END), PLAYER_MAX_SAMPLE));
     put32(image, header + C2SPD, std::min(get32(image, header + C2SPD), uint32_t(0xFFFF)));
+    kept.push_back(KeptSample{header, start, std::min(frames, PLAYER_MAX_SAMPLE)});
   }
+  pack_samples(image, kept);
   put16(image, FILE_FORMAT, FORMAT_UNSIGNED);
   if (adlib) module.notices.push_back("AdLib instruments are silent");
   if (packed) module.notices.push_back("packed samples are silent");

@@ -14,9 +14,6 @@ struct ModuleFile {
   std::vector<std::string> notices;  // one line each, for what plays differently (e.g. AdLib)
 };
 
-// Largest image korvadin-play places in conventional memory.
-constexpr uint32_t MAX_MODULE_BYTES = 0x80000;
-
 // Checks and converts a file's bytes; false with a one-line reason when it is no usable module.
 bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::string& reason);
 bool read_module_file(const std::string& path, ModuleFile& module, std::string& reason);

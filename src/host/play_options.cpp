@@ -18,15 +18,24 @@ struct DeviceEntry {
   uint8_t menu_bits;  // stereo and wide bits as the setup menu writes them
   uint16_t port;
   uint8_t irq;
+  uint8_t rate_index;
 };
 
+// The Sound Blasters take the highest rate. The timer-driven outputs play one byte per timer
+// period, the whole timer clocks nearest below the rate: at 38,461 Hz (divisor 31) the played
+// rate is within 0.1 % of it, where 43,478 Hz (divisor 27) would play the song 1.6 % fast and
+// sharp.
+constexpr uint8_t HIGHEST_RATE = 17;
+constexpr uint8_t TIMER_RATE = 14;
+
 constexpr DeviceEntry DEVICES[] = {
-    {"sb", PlayDevice::Sb, sp::DEVICE_SB, sp::DEVICE_WIDE_MIX_BIT, 0x220, 7},
-    {"sbpro", PlayDevice::SbPro, sp::DEVICE_SBPRO, sp::DEVICE_WIDE_MIX_BIT | sp::DEVICE_STEREO_BIT, 0x220, 7},
-    {"gus", PlayDevice::Gus, sp::DEVICE_GUS, 0, 0x240, 11},
-    {"lpt", PlayDevice::Lpt, sp::DEVICE_LPT_DAC, 0, 0x378, 0},
-    {"speaker", PlayDevice::Speaker, sp::DEVICE_SPEAKER, 0, 0x61, 0},
-    {"opl", PlayDevice::Opl, sp::DEVICE_OPL, 0, 0x388, 0},
+    {"sb", PlayDevice::Sb, sp::DEVICE_SB, sp::DEVICE_WIDE_MIX_BIT, 0x220, 7, HIGHEST_RATE},
+    {"sbpro", PlayDevice::SbPro, sp::DEVICE_SBPRO, sp::DEVICE_WIDE_MIX_BIT | sp::DEVICE_STEREO_BIT, 0x220, 7,
+     HIGHEST_RATE},
+    {"gus", PlayDevice::Gus, sp::DEVICE_GUS, 0, 0x240, 11, HIGHEST_RATE},
+    {"lpt", PlayDevice::Lpt, sp::DEVICE_LPT_DAC, 0, 0x378, 0, TIMER_RATE},
+    {"speaker", PlayDevice::Speaker, sp::DEVICE_SPEAKER, 0, 0x61, 0, TIMER_RATE},
+    {"opl", PlayDevice::Opl, sp::DEVICE_OPL, 0, 0x388, 0, TIMER_RATE},
 };
 
 const DeviceEntry& entry(PlayDevice device) {
@@ -61,6 +70,9 @@ uint8_t device_byte(const PlayOptions& options) {
 
 uint16_t device_port(const PlayOptions& options) { return options.port ? options.port : entry(options.device).port; }
 uint8_t device_irq(const PlayOptions& options) { return options.irq ? *options.irq : entry(options.device).irq; }
+uint8_t device_rate_index(const PlayOptions& options) {
+  return options.rate_index ? *options.rate_index : entry(options.device).rate_index;
+}
 const char* device_name(PlayDevice device) { return entry(device).name; }
 
 std::string play_usage() {
@@ -70,7 +82,8 @@ std::string play_usage() {
          "                    [--help] [--version]\n"
          "\n"
          "  --device NAME   output device (default sbpro)\n"
-         "  --rate INDEX    mixing rate index 0..17, 10,000 to 43,478 Hz (default 17)\n"
+         "  --rate INDEX    mixing rate index 0..17, 10,000 to 43,478 Hz (default 17; 14 for the\n"
+         "                  timer-driven lpt, speaker and opl, whose timer plays it most closely)\n"
          "  --stereo/--mono two output bytes per frame, or one (default: as the setup menu sets it)\n"
          "  --wide/--narrow mix through 16-bit sums, or straight into the 8-bit ring\n"
          "  --port HEX      the card's base port (default 220 for the Sound Blasters)\n"

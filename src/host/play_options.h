@@ -13,8 +13,8 @@ enum class PlayDevice { Sb, SbPro, Gus, Lpt, Speaker, Opl };
 struct PlayOptions {
   std::string module_path;
   PlayDevice device = PlayDevice::SbPro;
-  uint8_t rate_index = 17;
-  std::optional<bool> stereo;  // unset: as the setup menu writes it for the device
+  std::optional<uint8_t> rate_index;  // unset: the device's usual rate (device_rate_index)
+  std::optional<bool> stereo;         // unset: as the setup menu writes it for the device
   std::optional<bool> wide;
   uint16_t port = 0;  // 0: the device's usual port
   std::optional<uint8_t> irq;
@@ -29,6 +29,7 @@ struct PlayOptions {
 uint8_t device_byte(const PlayOptions& options);
 uint16_t device_port(const PlayOptions& options);
 uint8_t device_irq(const PlayOptions& options);
+uint8_t device_rate_index(const PlayOptions& options);
 const char* device_name(PlayDevice device);
 
 enum class PlayParseOutcome { Run, Help, Version, Error };

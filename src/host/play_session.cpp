@@ -1,5 +1,6 @@
 #include "host/play_session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -62,18 +63,31 @@ void poll_service(Registers&) {
   machine::pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
 }
 
-uint16_t allocate_image(const std::vector<uint8_t>& image) {
-  machine::Pc& pc = machine::pc();
+// The program gives DOS back all memory but its own block, as a DOS program does at its start.
+void shrink_program() {
   Registers r;
   r.ax = DOS_RESIZE;
   r.es = machine::Dos::PSP_SEGMENT;
   r.bx = PROGRAM_PARAGRAPHS;
-  pc.interrupt(DOS_INTERRUPT, r);
-  r = {};
+  machine::pc().interrupt(DOS_INTERRUPT, r);
+}
+
+// After PlayerInit, which takes the player's mixing buffers: whatever fits in what DOS still has
+// free plays; the machine's memory is the only limit.
+uint16_t allocate_image(const std::vector<uint8_t>& image) {
+  machine::Pc& pc = machine::pc();
+  size_t paragraphs = (image.size() + 15) / 16;
+  Registers r;
   r.ax = DOS_ALLOCATE;
-  r.bx = uint16_t((image.size() + 15) / 16);
-  pc.interrupt(DOS_INTERRUPT, r);
-  if (r.carry) throw ProgramFailure{"too large for the memory DOS has free"};
+  r.bx = uint16_t(std::min<size_t>(paragraphs, 0xFFFF));
+  if (paragraphs <= 0xFFFF) pc.interrupt(DOS_INTERRUPT, r);
+  if (paragraphs > 0xFFFF || r.carry) {
+    r.ax = DOS_ALLOCATE;
+    r.bx = 0xFFFF;  // asks for more than there is: DOS answers with the largest free block
+    pc.interrupt(DOS_INTERRUPT, r);
+    throw ProgramFailure{"too large: the module needs " + std::to_string(image.size()) + " bytes of memory, and " +
+                         std::to_string(size_t(r.bx) * 16) + " bytes of conventional memory are free"};
+  }
   pc.copy_in(machine::FarPtr{r.ax, 0}, image.data(), image.size());
   return r.ax;
 }
@@ -106,7 +120,7 @@ machine::Time time_of_frame(const PlayOptions& options, machine::Time start, uin
   if (options.device == PlayDevice::Sb || options.device == PlayDevice::SbPro) {
     int64_t bytes = int64_t(frames) * (stereo ? 2 : 1);
     return start + machine::ticks_to_time(bytes, DSP_CLOCK_HZ,
-                                          TIME_CONSTANT_BASE - sp::MIX_RATES[options.rate_index].time_constant);
+                                          TIME_CONSTANT_BASE - sp::MIX_RATES[device_rate_index(options)].time_constant);
   }
   int64_t divisor = SAMPLE_TIMER_DIVIDEND / sp::mix_rate;
   return start + machine::ticks_to_time(int64_t(frames) * divisor, machine::PIT_CLOCK_HZ);
@@ -158,10 +172,10 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
   machine.run_program([&] {
     machine::Pc& pc = machine::pc();
     try {
-      uint16_t segment = allocate_image(module.image);
+      shrink_program();
       Registers init;
       init.set_ah(device_byte(options));
-      init.bx = uint16_t((device_irq(options) << 8) | options.rate_index);
+      init.bx = uint16_t((device_irq(options) << 8) | device_rate_index(options));
       init.dx = device_port(options);
       if (player(sp::PlayerFunction::Init, init).carry) {
         char port[8];
@@ -169,7 +183,7 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
         throw ProgramFailure{std::string("no ") + device_name(options.device) + " answers at port " + port};
       }
       Registers load;
-      load.dx = segment;
+      load.dx = allocate_image(module.image);
       load.cx = uint16_t((module.image.size() + 15) / 16);
       if (player(sp::PlayerFunction::Load, load).carry)
         throw ProgramFailure{sp::load_error_text(sp::last_load_error())};
@@ -178,13 +192,17 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
       return;
     }
     machine::FarPtr saved_timer = pc.get_vector(TIMER_VECTOR);
+    machine::FarPtr poller = pc.install_routine(machine::Dos::CODE_SEGMENT, poll_service);
     pc.cli();
-    pc.set_vector(TIMER_VECTOR, pc.install_routine(machine::Dos::CODE_SEGMENT, poll_service));
+    pc.set_vector(TIMER_VECTOR, poller);
     program_timer(POLL_DIVISOR);
     pc.sti();
 
     player(sp::PlayerFunction::ResumePoll);
     player(sp::PlayerFunction::Start);
+    // The timer-driven outputs take the timer over at their start; the polls then ride on
+    // their per-sample service at the same 70 Hz.
+    sp::PlayerShareTimer(poller, POLL_DIVISOR);
     const machine::Time start_time = machine.clock.now();
     // What came before the music is not kept (the host mixer's output runs a fixed latency
     // behind the clock).

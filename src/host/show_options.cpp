@@ -15,8 +15,9 @@ struct NamedSpeed {
 };
 
 constexpr NamedSpeed CPU_SPEEDS[] = {
-    {"386sx16", 16'000'000}, {"386dx33", 33'000'000}, {"486dx33", 33'000'000 * 2},
-    {"486dx2-66", machine::DEFAULT_CPU_HZ}, {"pentium90", 180'000'000},
+    {"386sx16", 16'000'000},     {"386dx33", 33'000'000},
+    {"486dx33", 33'000'000 * 2}, {"486dx2-66", machine::DEFAULT_CPU_HZ},
+    {"pentium90", 180'000'000},
 };
 
 bool parse_number(const std::string& text, double& value) {
@@ -37,6 +38,28 @@ std::optional<uint64_t> cpu_speed_by_name(const std::string& name) {
   return std::nullopt;
 }
 
+namespace {
+
+// PORT[:IRQ] of a card: a hex port 200..2F0 in steps of 10h, a line 2..15; what is not given
+// keeps its value.
+bool card_place_by_text(const std::string& text, uint16_t& port, uint8_t& irq) {
+  size_t colon = text.find(':');
+  std::string port_text = text.substr(0, colon);
+  char* end = nullptr;
+  unsigned long port_value = std::strtoul(port_text.c_str(), &end, 16);
+  // The sound-card ports of the ISA bus; elsewhere the card would sit on the system's own devices.
+  if (port_text.empty() || *end != '\0' || port_value < 0x200 || port_value > 0x2F0 || port_value % 0x10) return false;
+  port = uint16_t(port_value);
+  if (colon == std::string::npos) return true;
+  std::string line = text.substr(colon + 1);
+  unsigned long line_value = std::strtoul(line.c_str(), &end, 10);
+  if (line.empty() || *end != '\0' || line_value < 2 || line_value > 15) return false;
+  irq = uint8_t(line_value);
+  return true;
+}
+
+}  // namespace
+
 std::optional<machine::SoundBlasterConfig> sound_blaster_by_text(const std::string& text) {
   machine::SoundBlasterConfig card;
   size_t first_colon = text.find(':');
@@ -52,27 +75,25 @@ std::optional<machine::SoundBlasterConfig> sound_blaster_by_text(const std::stri
     return std::nullopt;
   }
   if (first_colon == std::string::npos) return card;
-  std::string rest = text.substr(first_colon + 1);
-  size_t second_colon = rest.find(':');
-  std::string port = rest.substr(0, second_colon);
-  char* end = nullptr;
-  unsigned long port_value = std::strtoul(port.c_str(), &end, 16);
-  // The sound-card ports of the ISA bus; elsewhere the card would sit on the system's own devices.
-  if (port.empty() || *end != '\0' || port_value < 0x200 || port_value > 0x2F0 || port_value % 0x10)
-    return std::nullopt;
-  card.base_port = uint16_t(port_value);
-  if (second_colon == std::string::npos) return card;
-  std::string line = rest.substr(second_colon + 1);
-  unsigned long line_value = std::strtoul(line.c_str(), &end, 10);
-  if (line.empty() || *end != '\0' || line_value < 2 || line_value > 15) return std::nullopt;
-  card.irq = uint8_t(line_value);
+  if (!card_place_by_text(text.substr(first_colon + 1), card.base_port, card.irq)) return std::nullopt;
+  return card;
+}
+
+std::optional<GusCard> gus_by_text(const std::string& text) {
+  GusCard card;
+  if (text == "none") {
+    card.present = false;
+    return card;
+  }
+  if (!card_place_by_text(text, card.port, card.irq)) return std::nullopt;
   return card;
 }
 
 std::string show_usage() {
   return "usage: korvadin [--dir DIR] [--headless] [--until SECONDS] [--shot SECONDS:FILE.png]...\n"
          "                [--wav FILE.wav] [--keys SCRIPT] [--cpu SPEED] [--scale N] [--fullscreen] [--stats]\n"
-         "                [--sound-blaster MODEL[:PORT[:IRQ]]] [--help] [--version]\n"
+         "                [--sound-blaster MODEL[:PORT[:IRQ]]] [--gus none|PORT[:IRQ]] [--setup]\n"
+         "                [--help] [--version]\n"
          "\n"
          "  --dir DIR              the show's current directory (data files, korvadin.cfg)\n"
          "  --headless             no window and no sound device; reproducible, as fast as possible\n"
@@ -90,6 +111,10 @@ std::string show_usage() {
          "                         underruns and latency, processor time per second of show\n"
          "  --sound-blaster CARD   the PC's Sound Blaster: pro (default), sb or none, then optionally\n"
          "                         :PORT (hex, 200..2F0, default 220) and :IRQ (2..15, default 7)\n"
+         "  --gus CARD             the PC's Gravis UltraSound: none, or PORT (hex) and optionally :IRQ\n"
+         "                         (default 240:11); without these two options the cards follow\n"
+         "                         the setup's answers in korvadin.cfg\n"
+         "  --setup                show the setup menus again and rewrite korvadin.cfg\n"
          "\n"
          "Keys in the show: Right Shift held during the title pictures ends it; Shift and Ctrl tilt\n"
          "the objects of the 3D scene; Escape ends the 3D scene and, in the last clip, the show.\n"
@@ -161,6 +186,12 @@ ParseResult parse_show_options(const std::vector<std::string>& arguments) {
       if (!value(text) || !(card = sound_blaster_by_text(text)))
         return fail("--sound-blaster needs pro, sb or none, then :PORT (200..2F0) and :IRQ (2..15)");
       options.sound_blaster = *card;
+      options.sound_blaster_fixed = true;
+    } else if (option == "--gus") {
+      if (!value(text) || !(options.gus = gus_by_text(text)))
+        return fail("--gus needs none, or a PORT (200..2F0) and optionally :IRQ (2..15)");
+    } else if (option == "--setup") {
+      options.setup_again = true;
     } else if (option == "--scale") {
       double scale;
       if (!value(text) || !parse_number(text, scale) || scale < 1 || scale > 8 || scale != int(scale))

@@ -16,6 +16,13 @@ struct Shot {
   std::string path;
 };
 
+// Where the virtual PC's Gravis UltraSound sits, or that it has none.
+struct GusCard {
+  bool present = true;
+  uint16_t port = 0x240;
+  uint8_t irq = 11;
+};
+
 struct ShowOptions {
   std::string directory = ".";
   bool headless = false;
@@ -29,6 +36,9 @@ struct ShowOptions {
   bool fullscreen = false;
   bool stats = false;
   machine::SoundBlasterConfig sound_blaster;  // the virtual PC's card and its jumpers
+  bool sound_blaster_fixed = false;           // --sound-blaster: the card stays as it says
+  std::optional<GusCard> gus;                 // --gus: the same for the UltraSound
+  bool setup_again = false;                   // --setup: the menus ask again
 };
 
 enum class ParseOutcome { Run, Help, Version, Error };
@@ -47,5 +57,7 @@ std::optional<uint64_t> cpu_speed_by_name(const std::string& name);
 // --sound-blaster MODEL[:PORT[:IRQ]]: pro, sb or none; a hex port 200..2F0 in steps of 10h; a
 // line 2..15.
 std::optional<machine::SoundBlasterConfig> sound_blaster_by_text(const std::string& text);
+// --gus none|PORT[:IRQ], with the same ports and lines.
+std::optional<GusCard> gus_by_text(const std::string& text);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "host/cards_from_setup.h"
 #include "host/png_writer.h"
 #include "host/wav_writer.h"
 #include "machine/keyboard.h"
@@ -13,11 +14,8 @@
 namespace host {
 
 int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_seconds) {
-  machine::MachineConfig config;
-  config.dos_directory = options.directory;
-  if (options.cpu_hz) config.cpu_hz = options.cpu_hz;
-  config.sound_blaster = options.sound_blaster;
-  machine::Machine pc(config);
+  machine::Machine pc(machine_config_for(options));
+  follow_setup(pc, options);
   int status = 0;
 
   pc.on_output = [](const char* bytes, size_t count) { fwrite(bytes, 1, count, stdout); };

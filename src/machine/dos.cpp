@@ -32,6 +32,15 @@ Dos::~Dos() {
     if (file) fclose(file);
 }
 
+namespace {
+std::string lower_case(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return name;
+}
+}  // namespace
+
+void Dos::hide_file(const std::string& dos_name) { hidden_.push_back(lower_case(dos_name)); }
+
 std::string Dos::host_path(const std::string& dos_name) const {
   if (dos_name.empty() || dos_name.size() > 12) return "";
   for (char c : dos_name) {
@@ -41,8 +50,7 @@ std::string Dos::host_path(const std::string& dos_name) const {
   if (dos_name == "." || dos_name == "..") return "";
   // DOS names are case-insensitive: use the host file whose name matches, preferring the exact
   // spelling, then lower case, then upper case.
-  std::string lower = dos_name, upper = dos_name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::string lower = lower_case(dos_name), upper = dos_name;
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
   for (const std::string& candidate : {dos_name, lower, upper}) {
     std::string path = directory_ + "/" + candidate;
@@ -79,6 +87,9 @@ int Dos::file_slot(uint16_t handle) {
 }
 
 void Dos::service(Registers& r) {
+  // DOS enables interrupts at its entry, so the time a disk transfer takes does not hold off the
+  // timer and the sound cards: a service that plays one byte per timer interrupt loses none.
+  machine_.interrupt_flag = true;
   r.carry = false;
   switch (r.ah()) {
     case 0x02: {
@@ -111,8 +122,14 @@ void Dos::service(Registers& r) {
 }
 
 void Dos::open_file(Registers& r, bool create) {
-  std::string path = host_path(read_name(r.ds, r.dx));
+  std::string name = read_name(r.ds, r.dx);
+  std::string path = host_path(name);
   if (path.empty()) return fail(r, FILE_NOT_FOUND);
+  auto hidden = std::find(hidden_.begin(), hidden_.end(), lower_case(name));
+  if (hidden != hidden_.end()) {
+    if (!create) return fail(r, FILE_NOT_FOUND);
+    hidden_.erase(hidden);  // created anew: from now on it is the program's own file
+  }
   struct stat info;
   bool exists = stat(path.c_str(), &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) return fail(r, ACCESS_DENIED);
@@ -136,8 +153,10 @@ void Dos::open_file(Registers& r, bool create) {
       return fail(r, TOO_MANY_OPEN_FILES);
     }
     free_slot = files_.insert(files_.end(), nullptr);
+    file_names_.emplace_back();
   }
   *free_slot = file;
+  file_names_[size_t(free_slot - files_.begin())] = name;
   r.ax = uint16_t(FIRST_FILE_HANDLE + (free_slot - files_.begin()));
   machine_.run_for(MILLISECOND);  // a directory lookup
 }
@@ -173,6 +192,7 @@ void Dos::write_file(Registers& r) {
   fflush(files_[size_t(slot)]);
   machine_.run_for(Time(written) * DISK_BYTE_COST);
   r.ax = uint16_t(written);
+  if (on_file_written) on_file_written(file_names_[size_t(slot)]);
 }
 
 void Dos::seek_file(Registers& r) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ class Machine;
 
 class Dos {
  public:
-  static constexpr uint16_t PSP_SEGMENT = 0x0800;  // where the program is loaded
-  static constexpr uint16_t CODE_SEGMENT = 0x0810; // the program's code follows its PSP
+  static constexpr uint16_t PSP_SEGMENT = 0x0800;   // where the program is loaded
+  static constexpr uint16_t CODE_SEGMENT = 0x0810;  // the program's code follows its PSP
   static constexpr uint16_t MEMORY_TOP = 0xA000;
 
   enum Error : uint16_t {
@@ -39,9 +40,16 @@ class Dos {
   std::string host_path(const std::string& dos_name) const;
   uint16_t largest_free_block() const;
 
+  // Called after every write to a file, with the DOS name it was opened by: a front end that
+  // follows what the program saves (the setup's answers) looks at the file here.
+  std::function<void(const std::string& dos_name)> on_file_written;
+  // Makes a file of the directory invisible to opens until the program creates it anew, as if
+  // it were not there: the way to let the program ask again what it once saved.
+  void hide_file(const std::string& dos_name);
+
  private:
   struct Block {
-    uint16_t segment;     // first paragraph of the block (after its arena header)
+    uint16_t segment;  // first paragraph of the block (after its arena header)
     uint16_t paragraphs;
     bool used;
   };
@@ -64,7 +72,9 @@ class Dos {
 
   Machine& machine_;
   std::string directory_;
-  std::vector<FILE*> files_;  // index = handle - FIRST_FILE_HANDLE
+  std::vector<FILE*> files_;             // index = handle - FIRST_FILE_HANDLE
+  std::vector<std::string> file_names_;  // the DOS name each open file was opened by
+  std::vector<std::string> hidden_;      // lower-case names that opens do not find
   std::vector<Block> arena_;
 };
 

@@ -29,12 +29,25 @@ Machine::Machine(MachineConfig machine_config) : config(std::move(machine_config
   pc_speaker = std::make_unique<PcSpeaker>(clock, audio, *pit, *system_control);
   if (config.lpt_dac_present) lpt_dac = std::make_unique<LptDac>(clock, ports, audio);
   if (config.opl_present) opl2 = std::make_unique<Opl2>(clock, ports, audio);
-  if (config.gus_present)
-    gf1 = std::make_unique<Gf1>(clock, ports, audio, config.gus_port, [this] { pic->raise(config.gus_irq); });
+  seat_gus(config.gus_present, config.gus_port, config.gus_irq);
   dma = std::make_unique<Dma8237>(ports, [this](uint32_t address) { return read(address); });
-  if (config.sound_blaster.model != SoundBlasterModel::None)
-    sound_blaster = std::make_unique<SbDsp>(clock, ports, *dma, audio, config.sound_blaster,
-                                            [this, line = config.sound_blaster.irq] { pic->raise(line); });
+  seat_sound_blaster(config.sound_blaster);
+}
+
+void Machine::seat_sound_blaster(const SoundBlasterConfig& card) {
+  sound_blaster.reset();  // its ports, its DMA channel and its sound source go with it
+  sound_blaster_card_ = card;
+  if (card.model != SoundBlasterModel::None)
+    sound_blaster =
+        std::make_unique<SbDsp>(clock, ports, *dma, audio, card, [this, line = card.irq] { pic->raise(line); });
+}
+
+void Machine::seat_gus(bool present, uint16_t port, uint8_t irq) {
+  gf1.reset();
+  gus_card_.reset();
+  if (!present) return;
+  gus_card_ = GusPlace{port, irq};
+  gf1 = std::make_unique<Gf1>(clock, ports, audio, port, [this, irq] { pic->raise(irq); });
 }
 
 Machine::~Machine() = default;

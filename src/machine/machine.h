@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +64,18 @@ class Machine {
   void deliver_interrupts();
   void halt();
 
+  // The sound cards can be put in, moved or taken out while the program has not touched them
+  // yet, as a user would set jumpers before switching on: the front end seats the card the
+  // setup's answers name before the player initialises it. Model None takes the card out.
+  void seat_sound_blaster(const SoundBlasterConfig& card);
+  void seat_gus(bool present, uint16_t port, uint8_t irq);
+  const SoundBlasterConfig& sound_blaster_card() const { return sound_blaster_card_; }
+  struct GusPlace {
+    uint16_t port;
+    uint8_t irq;
+  };
+  std::optional<GusPlace> gus_card() const { return gus_card_; }
+
   // Front-end controls.
   void power_off_at(Time when) { power_off_time_ = when; }
   void request_power_off() { power_off_requested_ = true; }
@@ -107,6 +120,8 @@ class Machine {
 
  private:
   std::vector<uint8_t> ram_;
+  SoundBlasterConfig sound_blaster_card_;
+  std::optional<GusPlace> gus_card_;
   std::unordered_map<uint32_t, Routine> routines_;
   std::unordered_map<uint16_t, uint16_t> next_routine_offset_;
   Time power_off_time_ = Clock::NEVER;

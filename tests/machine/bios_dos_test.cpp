@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "machine/dos.h"
 #include "machine/keyboard.h"
 #include "support/test_pc.h"
 
@@ -35,7 +38,7 @@ TEST(BiosKeyboard, KeysReachTheTypeAheadBufferAndShiftFlags) {
   TestPc t;
   t.run([&] {
     for (uint8_t byte : {0x36, 0x01, 0x81, 0xE0, 0x48, 0xE0, 0xC8, 0x1C, 0x9C}) t.machine.keyboard->send(byte);
-    machine::pc().cpu_cycles(66'000 * 20);  // 20 ms: the bytes arrive 1 ms apart
+    machine::pc().cpu_cycles(66'000 * 20);                            // 20 ms: the bytes arrive 1 ms apart
     EXPECT_EQ(machine::pc().read8(FarPtr{0x40, 0x17}) & 0x01, 0x01);  // Right Shift still held
     std::vector<uint16_t> keys;
     for (;;) {
@@ -163,6 +166,35 @@ TEST(DosFiles, AReadOnlyFileCannotBeOpenedForWritingOrReplaced) {
     EXPECT_TRUE(dos(r).carry);
   });
   EXPECT_EQ(t.directory.read("locked.cfg"), (std::vector<uint8_t>{1, 2}));
+}
+
+// What a front end uses to follow the program's saved answers: a hidden file is not found
+// until the program creates it anew, and every write names the file it went to.
+TEST(DosFiles, AHiddenFileIsNotFoundUntilCreatedAndWritesAreReported) {
+  TestPc t;
+  t.directory.write("answers.cfg", {1, 2});
+  t.machine.dos->hide_file("ANSWERS.CFG");
+  std::vector<std::string> written;
+  t.machine.dos->on_file_written = [&](const std::string& name) { written.push_back(name); };
+  t.run([&] {
+    Registers r = open_file("answers.cfg", 2);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 2);
+    put_name("Answers.Cfg");
+    r = Registers{};
+    r.ax = 0x3C00;
+    r.ds = 0x3000;
+    r = dos(r);
+    ASSERT_FALSE(r.carry);
+    r.bx = r.ax;
+    r.ax = 0x4000;
+    r.cx = 1;
+    r.ds = 0x2000;
+    dos(r);
+    EXPECT_FALSE(open_file("answers.cfg", 2).carry);  // the program's own file now
+  });
+  EXPECT_EQ(written, (std::vector<std::string>{"Answers.Cfg"}));
+  EXPECT_EQ(t.directory.read("answers.cfg").size(), 1u);
 }
 
 TEST(DosOutput, CharactersAndStringsGoToTheOutputAndTheTextScreen) {

@@ -31,7 +31,9 @@ constexpr uint8_t COUNTER_0_LOW_HIGH_SQUARE_WAVE = 0x36;
 FarPtr saved_keyboard_vector;
 FarPtr saved_timer_vector;
 bool timer_is_installed = false;
+bool timer_is_shared = false;
 TimerHook timer_hook = nullptr;
+TimerSharer timer_sharer = nullptr;
 
 void keyboard_isr(Registers&) {
   last_scancode.in_service() = pc().in8(KEYBOARD_DATA);
@@ -62,6 +64,7 @@ void program_timer(uint16_t divisor) {
 }  // namespace
 
 void set_timer_hook(TimerHook hook) { timer_hook = hook; }
+void set_timer_sharer(TimerSharer sharer) { timer_sharer = sharer; }
 bool timer_installed() { return timer_is_installed; }
 
 void install_keyboard() {
@@ -81,6 +84,15 @@ void restore_keyboard() {
 }
 
 void install_timer() {
+  // A music output that plays one byte per timer interrupt holds the timer at its sample rate.
+  // Taking the vector and the rate from it would silence the music, so the service rides on the
+  // output's own and is called at the rate `timer_divisor` asks for: tick_count, the polls and
+  // the scenes keep their pace.
+  if (timer_sharer && timer_sharer(timer_isr_address(), timer_divisor)) {
+    timer_is_installed = true;
+    timer_is_shared = true;
+    return;
+  }
   pc().cli();
   saved_timer_vector = pc().get_vector(TIMER_VECTOR);
   pc().set_vector(TIMER_VECTOR, timer_isr_address());
@@ -91,6 +103,12 @@ void install_timer() {
 }
 
 void restore_timer() {
+  if (timer_is_shared) {
+    timer_sharer(machine::FarPtr{}, 0);
+    timer_is_installed = false;
+    timer_is_shared = false;
+    return;
+  }
   pc().cli();
   pc().set_vector(TIMER_VECTOR, saved_timer_vector);
   program_timer(0);

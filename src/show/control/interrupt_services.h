@@ -28,4 +28,11 @@ bool timer_installed();
 using TimerHook = void (*)();
 void set_timer_hook(TimerHook hook);
 
+// Asks the music to carry the timer service when its output holds the timer (the timer-driven
+// outputs play one byte per timer interrupt): true when it took the service, to be called every
+// `divisor` timer clocks. A null service gives it back. Empty by default: the service then owns
+// the timer.
+using TimerSharer = bool (*)(machine::FarPtr service, uint16_t divisor);
+void set_timer_sharer(TimerSharer sharer);
+
 }  // namespace show

@@ -21,6 +21,10 @@ Registers call_player(PlayerFunction function, Registers r = {}) {
 
 void poll_music() { call_player(PlayerFunction::Poll); }
 
+bool share_timer_with_music(machine::FarPtr service, uint16_t divisor) {
+  return player::PlayerShareTimer(service, divisor);
+}
+
 }  // namespace
 
 void init_music(const SoundSettings& settings) {
@@ -40,6 +44,7 @@ void load_music(uint16_t segment, uint16_t paragraphs) {
   // From now on the clip load feeds the music after each block and the timer service polls it.
   set_stream_load_poll(poll_music);
   set_timer_hook(poll_music);
+  set_timer_sharer(share_timer_with_music);
 }
 
 void start_music() {

@@ -167,6 +167,13 @@ void PlayerPoll(Registers&) {
   mixing = false;
 }
 
+bool PlayerShareTimer(machine::FarPtr service, uint16_t divisor) {
+  bool timer_output = flag_set(flag::STARTED) && software_output() && !is_dma_output();
+  if (!timer_output) return false;
+  share_sample_timer(service, service == machine::FarPtr{} ? 0 : divisor);
+  return true;
+}
+
 void PlayerSuspendPoll(Registers&) { player_flags |= flag::POLL_SUSPENDED; }
 
 void PlayerResumePoll(Registers&) { player_flags &= uint16_t(~flag::POLL_SUSPENDED); }
@@ -198,6 +205,7 @@ void reset_player() {
   mix_buffers = MixBuffers{};
   reset_device_byte_map();
   soft_play_position = 0;
+  share_sample_timer(machine::FarPtr{}, 0);
   saved_irq_vector = SavedIrqVector{};
   mixing = false;
   take_mixed_channel_frames();

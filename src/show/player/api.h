@@ -73,6 +73,13 @@ void PlayerResumePoll(machine::Registers& registers);
 void PlayerLoad(machine::Registers& registers);
 void PlayerJump(machine::Registers& registers);
 
+// For the timer-driven outputs, which own IRQ 0 at the sample rate: lets a program's own timer
+// service run beside the per-sample one, called every `divisor` timer input clocks (the rate
+// the program would have programmed the timer to) with interrupts enabled. False, and nothing
+// changes, when the player's output does not hold the timer; the program then programs the timer
+// itself. A null service takes it back; PlayerStop does too.
+bool PlayerShareTimer(machine::FarPtr service, uint16_t divisor);
+
 // The flags word as it stands (for a program that wants to know whether the output runs).
 uint16_t player_flags_word();
 

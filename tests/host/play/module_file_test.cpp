@@ -57,8 +57,12 @@ TEST(ModuleFile, WideAndStereoSamplesBecomeEightBitMono) {
   std::string reason;
   ASSERT_TRUE(host::prepare_module(image, converted, reason)) << reason;
   EXPECT_EQ(converted.image[header + 0x1F] & 0x06, 0);
+  // Packed behind the patterns again, in the quarter of its place it now needs.
+  size_t packed = sample_start(converted.image, 0);
+  EXPECT_LT(packed, start);
+  EXPECT_EQ(converted.image.size(), packed + 100);
   for (int i = 0; i < 100; ++i)
-    EXPECT_EQ(converted.image[start + i], uint8_t((((left[i] + right[i]) / 2) >> 8) + 128)) << i;
+    EXPECT_EQ(converted.image[packed + i], uint8_t((((left[i] + right[i]) / 2) >> 8) + 128)) << i;
 }
 
 TEST(ModuleFile, InstrumentsWithoutSampleAreSilent) {

@@ -1,31 +1,13 @@
 // korvadin-play drives every output: a single-note module rendered headless to a WAV file sounds
 // at the same pitch (within each output's own small error) through the card's voices, the
 // Sound Blaster Pro, the printer-port converter, the PC speaker and the FM chip.
-#include <cstring>
 #include <string>
 
 #include "output_fixture.h"
+#include "support/wav_file.h"
 
 namespace output_test {
 namespace {
-
-// The frames of a 16-bit stereo WAV file as written by --wav; empty when it is not one.
-testing_support::Sound read_wav(const std::vector<uint8_t>& file) {
-  testing_support::Sound sound;
-  size_t at = 12;
-  while (file.size() >= 12 && at + 8 <= file.size()) {
-    uint32_t size = uint32_t(file[at + 4] | (file[at + 5] << 8) | (file[at + 6] << 16) | (file[at + 7] << 24));
-    if (std::memcmp(&file[at], "data", 4) == 0) {
-      for (size_t i = at + 8; i + 3 < file.size() && i + 3 < at + 8 + size; i += 4) {
-        sound.left.push_back(int16_t(file[i] | (file[i + 1] << 8)) / 32768.0);
-        sound.right.push_back(int16_t(file[i + 2] | (file[i + 3] << 8)) / 32768.0);
-      }
-      break;
-    }
-    at += 8 + size;
-  }
-  return sound;
-}
 
 struct Played {
   int status;
@@ -39,7 +21,7 @@ Played play_command(const testing_support::ScratchDirectory& scratch, const std:
   std::string command = std::string(KORVADIN_BINARY_DIR) + "/korvadin-play " + scratch.file("note.s3m") + " --device " +
                         device + " " + options + " --headless --seconds 2 --wav " + wav + " 2>&1";
   Played played{testing_support::run_command(command), 0, 0};
-  testing_support::Sound sound = read_wav(scratch.read(device + ".wav")).stretch(0.5, 1.9);
+  testing_support::Sound sound = testing_support::read_wav(scratch.read(device + ".wav")).stretch(0.5, 1.9);
   std::vector<double> mono = sound.mono();
   played.frequency_hz = testing_support::dominant_frequency(mono, 50, 2000);
   played.level = testing_support::rms(mono);
@@ -64,6 +46,8 @@ TEST(PlayCommand, EveryDevicePlaysTheNoteAtItsPitch) {
       {"lpt", "--rate 6", 1193182.0 / 53 / 22222, 0.03},  // the sample timer's whole divisor
       {"speaker", "--rate 6", 1193182.0 / 53 / 22222, 0.01},
       {"opl", "--rate 6", 1193182.0 / 53 / 22222, 0.003},
+      {"lpt", "", 1193182.0 / 31 / 38461, 0.03},  // the usual rate: the timer's closest
+      {"speaker", "", 1193182.0 / 31 / 38461, 0.01},
   };
   for (const Case& c : cases) {
     Played played = play_command(scratch, c.device, c.options);

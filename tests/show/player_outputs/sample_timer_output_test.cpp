@@ -55,6 +55,64 @@ TEST_F(SampleTimerOutput, SampleTimerRunsAtTheDivisorsRate) {
   }
 }
 
+// A program's own timer service beside the per-sample one: called at the rate its divisor asks
+// for, with interrupts enabled so that the samples go on while it works, and never inside
+// itself. The Sound Blasters leave the timer to the program.
+int shared_calls = 0;
+int deepest_call = 0;
+int calls_in_progress = 0;
+uint64_t work_cycles = 0;
+void shared_service(machine::Registers&) {
+  ++shared_calls;
+  deepest_call = std::max(deepest_call, ++calls_in_progress);
+  machine::pc().cpu_cycles(work_cycles);
+  machine::pc().out8(0x20, 0x20);
+  --calls_in_progress;
+}
+
+TEST_F(SampleTimerOutput, AProgramsTimerServiceRidesOnThePerSampleService) {
+  const uint16_t divisor_70hz = 17019;
+  machine::FarPtr service = machine().pc.install_routine(0x2000, shared_service);
+  ASSERT_TRUE(init(sp::DEVICE_SBPRO, 6, SB_PORT, SB_IRQ) && load(silent_module()) && call(sp::PlayerFunction::Start));
+  EXPECT_FALSE(sp::PlayerShareTimer(service, divisor_70hz));
+  call(sp::PlayerFunction::Stop);
+
+  sp::reset_player();
+  ASSERT_TRUE(init(sp::DEVICE_LPT_DAC, 6, 0, 0));
+  EXPECT_FALSE(sp::PlayerShareTimer(service, divisor_70hz));  // not started: the timer is free
+  ASSERT_TRUE(load(silent_module()) && call(sp::PlayerFunction::Start));
+  ASSERT_TRUE(sp::PlayerShareTimer(service, divisor_70hz));
+  struct Case {
+    uint64_t work_cycles;
+    double period_seconds;  // between two calls
+  };
+  // Light work, and work that fills most of a period (10 ms of 14.3): the divisor's rate either
+  // way, and the samples go on under the work.
+  for (Case c : {Case{1000, divisor_70hz / 1193182.0}, Case{machine::DEFAULT_CPU_HZ / 100, divisor_70hz / 1193182.0}}) {
+    work_cycles = c.work_cycles;
+    shared_calls = deepest_call = 0;
+    uint32_t samples = 0;
+    uint16_t position = sp::soft_play_position;
+    machine::Time start_time = machine().clock.now();
+    for (int i = 0; i < 200; ++i) {
+      machine().run_for(10 * machine::MILLISECOND);
+      samples += uint16_t(sp::soft_play_position - position) & 0x0FFF;
+      position = sp::soft_play_position;
+    }
+    double seconds = machine::to_seconds(machine().clock.now() - start_time);
+    EXPECT_NEAR(shared_calls, seconds / c.period_seconds, 2) << c.work_cycles;
+    EXPECT_EQ(deepest_call, 1) << c.work_cycles;
+    EXPECT_NEAR(double(samples), seconds * 1193182.0 / 53, 3) << c.work_cycles;
+  }
+  // Taken back, and a stop forgets it.
+  ASSERT_TRUE(sp::PlayerShareTimer(machine::FarPtr{}, 0));
+  int before = shared_calls;
+  machine().run_for(machine::from_seconds(1));
+  EXPECT_EQ(shared_calls, before);
+  call(sp::PlayerFunction::Stop);
+  EXPECT_FALSE(sp::PlayerShareTimer(service, divisor_70hz));
+}
+
 TEST_F(SampleTimerOutput, SpeakerSetupOpensTheGateForOneShotPulses) {
   ASSERT_TRUE(start(sp::DEVICE_SPEAKER, 6, silent_module()));
   EXPECT_TRUE(machine().system_control->speaker_enabled());

@@ -11,6 +11,18 @@ uint16_t soft_play_position = 0;
 
 namespace {
 
+// The service riding on the sample clock, and the timer input clocks counted towards its next
+// call. `running` keeps a call that lasts longer than its period from starting another inside
+// it: the clocks go on counting and the next sample after it makes up.
+struct SharedService {
+  machine::FarPtr service;
+  uint16_t divisor = 0;
+  uint32_t clocks = 0;
+  bool running = false;
+};
+SharedService shared;
+uint16_t sample_divisor = 0;
+
 // The timer chip.
 constexpr uint16_t PIT_COUNTER0 = 0x40;
 constexpr uint16_t PIT_COUNTER2 = 0x42;
@@ -89,6 +101,22 @@ uint8_t next_ring_byte() {
   return byte;
 }
 
+// The end of every per-sample service: end of interrupt, then the shared service when its time
+// has come.
+void end_sample_service() {
+  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+  if (shared.divisor == 0) return;
+  shared.clocks += sample_divisor;
+  if (shared.running || shared.clocks < shared.divisor) return;
+  shared.clocks -= shared.divisor;
+  shared.running = true;
+  machine::Registers registers;
+  pc().sti();
+  pc().call_far(shared.service, registers);
+  pc().cli();
+  shared.running = false;
+}
+
 }  // namespace
 
 void build_speaker_map() {
@@ -126,9 +154,18 @@ void speaker_setup() {
   pc().out8(PIT_COUNTER2, 0x01);
 }
 
-void start_sample_timer() { write_counter0(COUNTER0_RATE_GENERATOR, uint16_t(SAMPLE_TIMER_DIVIDEND / mix_rate)); }
+void start_sample_timer() {
+  sample_divisor = uint16_t(SAMPLE_TIMER_DIVIDEND / mix_rate);
+  write_counter0(COUNTER0_RATE_GENERATOR, sample_divisor);
+}
+
+// No checkpoint between the stores: no sample can come in the middle.
+void share_sample_timer(machine::FarPtr service, uint16_t divisor) {
+  shared = SharedService{service, divisor, 0, false};
+}
 
 void stop_sample_timer() {
+  shared = SharedService{};
   write_counter0(COUNTER0_SQUARE_WAVE, 0);
   pc().out8(SYSTEM_CONTROL, uint8_t(pc().in8(SYSTEM_CONTROL) & ~SPEAKER_BITS));
   pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
@@ -136,13 +173,13 @@ void stop_sample_timer() {
 
 void lpt_dac_isr(machine::Registers&) {
   pc().out8(LPT_DATA, next_ring_byte());
-  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+  end_sample_service();
 }
 
 void speaker_isr(machine::Registers&) {
   // Each count restarts the one-shot: the speaker stays low for that many clocks.
   pc().out8(PIT_COUNTER2, next_ring_byte());
-  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+  end_sample_service();
 }
 
 void opl_dac_isr(machine::Registers&) {
@@ -150,7 +187,7 @@ void opl_dac_isr(machine::Registers&) {
   pc().out8(OPL_INDEX, OPL_DAC_REGISTER);
   delay_reads(OPL_SAMPLE_DELAY_READS);
   pc().out8(OPL_DATA, byte);
-  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+  end_sample_service();
 }
 
 }  // namespace show::player

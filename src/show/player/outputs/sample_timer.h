@@ -31,6 +31,15 @@ void start_sample_timer();
 // interrupt.
 void stop_sample_timer();
 
+// A second service beside the per-sample one. The timer-driven outputs own IRQ 0 at the sample
+// rate, so a program's own timer service (the show's 70 Hz one) cannot have the timer to
+// itself: the per-sample service counts the timer input clocks of its samples and, every
+// `divisor` of them, calls `service` after its own end of interrupt and with interrupts
+// enabled, so the samples go on while the service works. The service is an interrupt service
+// (it sends its own end of interrupt, which then finds nothing in service). A null service
+// takes it back.
+void share_sample_timer(machine::FarPtr service, uint16_t divisor);
+
 void lpt_dac_isr(machine::Registers& registers);
 void speaker_isr(machine::Registers& registers);
 void opl_dac_isr(machine::Registers& registers);
