@@ -127,3 +127,40 @@ TEST_F(VgaPlanarTest, MaxScanLineZeroShows400RowsOf40Bytes) {
 
 }  // namespace
 }  // namespace machine
+
+namespace machine {
+namespace {
+
+// A front end leaves a screen alone while its picture version stands still, so every change of
+// what scan_out() shows must move it: memory, DAC and register writes, a mode set, and in text
+// mode the blink of the cursor; and retraces alone in a graphics mode must not.
+TEST(VgaPictureVersion, MovesExactlyWhenThePictureCanChange) {
+  Machine m;
+  bind_pc(&m.pc);
+  m.vga->set_mode(0x13);
+  auto retraces = [&](int count) { m.run_for(Vga::retrace_start(m.vga->frames_scanned() + count) - m.clock.now()); };
+  retraces(1);
+  uint64_t still = m.vga->picture_version();
+  retraces(40);
+  EXPECT_EQ(m.vga->picture_version(), still) << "nothing written";
+
+  Frame before = m.vga->scan_out();
+  m.pc.write8({0xA000, 5}, 9);
+  EXPECT_NE(m.vga->picture_version(), still) << "display memory";
+  EXPECT_NE(m.vga->scan_out().rgb, before.rgb);
+
+  uint64_t after_memory = m.vga->picture_version();
+  m.pc.out8(0x3C8, 9);
+  m.pc.out8(0x3C9, 63);
+  EXPECT_NE(m.vga->picture_version(), after_memory) << "the DAC";
+
+  m.vga->set_mode(0x03);
+  retraces(1);
+  uint64_t text = m.vga->picture_version();
+  retraces(32);
+  EXPECT_NE(m.vga->picture_version(), text) << "the cursor blinks";
+  bind_pc(nullptr);
+}
+
+}  // namespace
+}  // namespace machine
