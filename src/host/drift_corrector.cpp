@@ -15,7 +15,8 @@ void DriftCorrector::observe(size_t fill_frames, double seconds) {
   if (smoothed_fill_ < 0) smoothed_fill_ = double(fill_frames);
   smoothed_fill_ += (double(fill_frames) - smoothed_fill_) * std::min(1.0, seconds / SMOOTHING_SECONDS);
   double error = (smoothed_fill_ - aim_frames_) / aim_frames_;  // > 0: the device is slower
-  integral_ = std::clamp(integral_ + error * seconds, -MOST_CORRECTION / INTEGRAL_GAIN, MOST_CORRECTION / INTEGRAL_GAIN);
+  integral_ =
+      std::clamp(integral_ + error * seconds, -MOST_CORRECTION / INTEGRAL_GAIN, MOST_CORRECTION / INTEGRAL_GAIN);
   double correction = PROPORTIONAL_GAIN * error + INTEGRAL_GAIN * integral_;
   ratio_ = 1.0 - std::clamp(correction, -MOST_CORRECTION, MOST_CORRECTION);
 }

@@ -13,17 +13,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   host::ParseResult parsed = host::parse_show_options(arguments);
   switch (parsed.outcome) {
-    case host::ParseOutcome::Help:
-      fputs(host::show_usage().c_str(), stdout);
-      return 0;
-    case host::ParseOutcome::Version:
-      printf("korvadin %s\n", KORVADIN_VERSION);
-      return 0;
+    case host::ParseOutcome::Help: fputs(host::show_usage().c_str(), stdout); return 0;
+    case host::ParseOutcome::Version: printf("korvadin %s\n", KORVADIN_VERSION); return 0;
     case host::ParseOutcome::Error:
       fprintf(stderr, "korvadin: %s\n%s", parsed.error.c_str(), host::show_usage().c_str());
       return 2;
-    case host::ParseOutcome::Run:
-      break;
+    case host::ParseOutcome::Run: break;
   }
   if (parsed.options.headless) return host::run_show_session(parsed.options, nullptr);
 

@@ -52,7 +52,8 @@ std::optional<KeyCode> scan_code_for(SDL_Scancode key) {
     return key_by_name(std::string(1, char('a' + (key - SDL_SCANCODE_A))));
   if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0)  // SDL counts 1..9 then 0, as the PC does
     return KeyCode{false, uint8_t(sc::DIGIT_1 + (key - SDL_SCANCODE_1))};
-  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return KeyCode{false, uint8_t(sc::F1 + (key - SDL_SCANCODE_F1))};
+  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
+    return KeyCode{false, uint8_t(sc::F1 + (key - SDL_SCANCODE_F1))};
   switch (key) {
     case SDL_SCANCODE_ESCAPE: return KeyCode{false, sc::ESCAPE};
     case SDL_SCANCODE_RETURN: return KeyCode{false, sc::ENTER};
@@ -90,8 +91,9 @@ bool SdlWindow::open(const std::string& title, int scale, bool fullscreen, std::
     error = SDL_GetError();
     return false;
   }
-  SDL_Point size = scale > 0 ? SDL_Point{SCALE_ONE_WIDTH * scale, SCALE_ONE_WIDTH * scale * ASPECT_HEIGHT / ASPECT_WIDTH}
-                             : fitting_window_size(0);
+  SDL_Point size = scale > 0
+                       ? SDL_Point{SCALE_ONE_WIDTH * scale, SCALE_ONE_WIDTH * scale * ASPECT_HEIGHT / ASPECT_WIDTH}
+                       : fitting_window_size(0);
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
   if (!window_) {
@@ -148,7 +150,8 @@ void SdlWindow::wake() {
 
 void SdlWindow::run(const std::atomic<bool>& done) {
   using Clock = std::chrono::steady_clock;
-  const auto present_period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh_hz_));
+  const auto present_period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh_hz_));
   Clock::time_point next_present = Clock::now();
   bool redraw = false;
   while (!done) {
@@ -199,8 +202,8 @@ void SdlWindow::take_new_picture() {
   if (picture_texture_) SDL_QueryTexture(picture_texture_, nullptr, nullptr, &width, &height);
   if (!picture_texture_ || width != shown_.width || height != shown_.height) {
     if (picture_texture_) SDL_DestroyTexture(picture_texture_);
-    picture_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         shown_.width, shown_.height);
+    picture_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, shown_.width,
+                                         shown_.height);
     SDL_SetTextureScaleMode(picture_texture_, SDL_ScaleModeNearest);
   }
   void* pixels = nullptr;

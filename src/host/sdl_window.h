@@ -54,8 +54,8 @@ class SdlWindow {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  bool software_ = false;              // drawn by the processor: one sharp scaling step only
-  SDL_Texture* picture_texture_ = nullptr;  // the frame as scanned out
+  bool software_ = false;                     // drawn by the processor: one sharp scaling step only
+  SDL_Texture* picture_texture_ = nullptr;    // the frame as scanned out
   SDL_Texture* prescaled_texture_ = nullptr;  // a whole-number enlargement, smoothed to the window
   int prescale_x_ = 0, prescale_y_ = 0;
   bool prescaled_stale_ = true;

@@ -32,7 +32,7 @@ struct ShowOptions {
   std::vector<KeyAction> keys;
   uint64_t cpu_hz = 0;       // 0: the default
   bool cpu_unpaced = false;  // "max": as fast as the host
-  int scale = 0;  // 0: the largest sharp size that fits the desktop
+  int scale = 0;             // 0: the largest sharp size that fits the desktop
   bool fullscreen = false;
   bool stats = false;
   machine::SoundBlasterConfig sound_blaster;  // the virtual PC's card and its jumpers

@@ -80,8 +80,8 @@ void Bios::keyboard_service() {
     case scan_code::ALT: set_flag(ALT); break;
     default:
       if (released) break;
-      if (extended && (make == scan_code::UP || make == scan_code::DOWN || make == scan_code::LEFT ||
-                       make == scan_code::RIGHT))
+      if (extended &&
+          (make == scan_code::UP || make == scan_code::DOWN || make == scan_code::LEFT || make == scan_code::RIGHT))
         store_key(uint16_t(make << 8));
       else if (make == scan_code::ENTER)
         store_key(uint16_t(scan_code::ENTER << 8 | '\r'));
@@ -116,11 +116,8 @@ void Bios::keyboard_functions(Registers& r) {
       r.zero = !key_waiting();
       if (!r.zero) r.ax = data16(data16(BUFFER_HEAD));
       break;
-    case 0x02:
-      r.set_al(data8(SHIFT_FLAGS));
-      break;
-    default:
-      break;
+    case 0x02: r.set_al(data8(SHIFT_FLAGS)); break;
+    default: break;
   }
 }
 
@@ -138,14 +135,9 @@ void Bios::video_service(Registers& r) {
       set_data16(CURSOR_POSITION, uint16_t((r.dx >> 8) << 8 | (r.dx & 0xFF)));
       machine_.vga->set_cursor(r.dx >> 8, r.dx & 0xFF);
       break;
-    case 0x0E:
-      teletype(r.al());
-      break;
-    case 0x0F:
-      r.ax = uint16_t((80 << 8) | data8(VIDEO_MODE));
-      break;
-    default:
-      break;
+    case 0x0E: teletype(r.al()); break;
+    case 0x0F: r.ax = uint16_t((80 << 8) | data8(VIDEO_MODE)); break;
+    default: break;
   }
 }
 

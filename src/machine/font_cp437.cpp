@@ -15,8 +15,8 @@ constexpr uint8_t EMPTY_GLYPH[16] = {};
 
 bool font_is_usable() {
   size_t size = size_t(korvadin_font_psf_end - korvadin_font_psf);
-  return size >= PSF1_HEADER_BYTES + 256 * 16 && korvadin_font_psf[0] == 0x36 &&
-         korvadin_font_psf[1] == 0x04 && korvadin_font_psf[3] == 16;
+  return size >= PSF1_HEADER_BYTES + 256 * 16 && korvadin_font_psf[0] == 0x36 && korvadin_font_psf[1] == 0x04 &&
+         korvadin_font_psf[3] == 16;
 }
 }  // namespace
 

@@ -103,14 +103,9 @@ void Pic::write_data(Chip& chip, uint8_t value) {
       chip.vector_base = value & 0xF8;
       chip.init_step = 2;
       return;
-    case 2:
-      chip.init_step = chip.expect_icw4 ? 3 : 0;
-      return;
-    case 3:
-      chip.init_step = 0;
-      return;
-    default:
-      chip.imr = value;
+    case 2: chip.init_step = chip.expect_icw4 ? 3 : 0; return;
+    case 3: chip.init_step = 0; return;
+    default: chip.imr = value;
   }
 }
 

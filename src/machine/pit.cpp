@@ -26,10 +26,8 @@ uint16_t Pit::current_count(const Counter& counter) const {
   int64_t elapsed = elapsed_clocks(counter);
   int64_t n = counter.reload;
   switch (counter.mode) {
-    case 0:
-      return uint16_t(n - elapsed);
-    case 2:
-      return uint16_t(n - elapsed % n);
+    case 0: return uint16_t(n - elapsed);
+    case 2: return uint16_t(n - elapsed % n);
     default: {  // mode 3 counts down by two, twice per period
       int64_t half = (n + 1) / 2;
       int64_t phase = elapsed % n;
@@ -45,12 +43,9 @@ bool Pit::output(int index) const {
   int64_t elapsed = elapsed_clocks(counter);
   int64_t n = counter.reload;
   switch (counter.mode) {
-    case 0:
-      return elapsed > n;
-    case 2:
-      return elapsed % n != n - 1;
-    default:
-      return elapsed % n < (n + 1) / 2;
+    case 0: return elapsed > n;
+    case 2: return elapsed % n != n - 1;
+    default: return elapsed % n < (n + 1) / 2;
   }
 }
 
@@ -76,8 +71,8 @@ void Pit::write_control(uint8_t value) {
       }
       if (!(value & 0x10) && !counter.status_latched) {
         counter.status_latched = true;
-        counter.status = uint8_t((output(i) ? 0x80 : 0) | (counter.counting ? 0 : 0x40) |
-                                 (counter.access << 4) | (counter.mode << 1));
+        counter.status = uint8_t((output(i) ? 0x80 : 0) | (counter.counting ? 0 : 0x40) | (counter.access << 4) |
+                                 (counter.mode << 1));
       }
     }
     return;
@@ -110,12 +105,8 @@ void Pit::write_count(int index, uint8_t value) {
   Counter& counter = counters_[index];
   uint32_t count;
   switch (counter.access) {
-    case 1:
-      count = value;
-      break;
-    case 2:
-      count = uint32_t(value) << 8;
-      break;
+    case 1: count = value; break;
+    case 2: count = uint32_t(value) << 8; break;
     default:
       if (!counter.write_high_next) {
         counter.low_written = value;

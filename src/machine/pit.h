@@ -30,10 +30,10 @@ class Pit {
  private:
   struct Counter {
     uint8_t mode = 3;
-    uint8_t access = 3;      // 1 low byte, 2 high byte, 3 low then high
+    uint8_t access = 3;  // 1 low byte, 2 high byte, 3 low then high
     uint32_t reload = 0x10000;
-    bool counting = false;   // a full count has been loaded
-    Time origin = 0;         // time of the load (or the last reload that took a new count)
+    bool counting = false;  // a full count has been loaded
+    Time origin = 0;        // time of the load (or the last reload that took a new count)
     bool write_high_next = false;
     uint8_t low_written = 0;
     bool pending_reload = false;  // modes 2/3: a new count waits for the end of the period

@@ -29,10 +29,9 @@ constexpr uint8_t RIGHT = 0x4D;
 constexpr uint8_t DOWN = 0x50;
 
 // The character the BIOS reports for each unshifted key (0 where the key has none).
-constexpr char ASCII[0x3A] = {
-    0,   27,  '1', '2', '3',  '4', '5', '6', '7', '8', '9', '0',  '-', '=', 8,   9,
-    'q', 'w', 'e', 'r', 't',  'y', 'u', 'i', 'o', 'p', '[', ']',  13,  0,   'a', 's',
-    'd', 'f', 'g', 'h', 'j',  'k', 'l', ';', '\'', '`', 0,  '\\', 'z', 'x', 'c', 'v',
-    'b', 'n', 'm', ',', '.',  '/', 0,   '*', 0,   ' '};
+constexpr char ASCII[0x3A] = {0,   27,  '1', '2', '3', '4', '5', '6', '7', '8', '9',  '0', '-', '=',  8,
+                              9,   'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p',  '[', ']', 13,   0,
+                              'a', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', ';', '\'', '`', 0,   '\\', 'z',
+                              'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/', 0,   '*',  0,   ' '};
 
 }  // namespace machine::scan_code

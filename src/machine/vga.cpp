@@ -294,8 +294,7 @@ void Vga::scan_graphics(Frame& frame) const {
         uint32_t offset = (row_start + uint32_t(x / 8)) & 0xFFFF;
         int bit = 7 - (x & 7);
         int colour = 0;
-        for (int plane = 0; plane < 4; ++plane)
-          colour |= ((planes_[plane * PLANE_BYTES + offset] >> bit) & 1) << plane;
+        for (int plane = 0; plane < 4; ++plane) colour |= ((planes_[plane * PLANE_BYTES + offset] >> bit) & 1) << plane;
         index = attribute_palette_[colour];
       }
       std::copy_n(colours[index].data(), 3, out);

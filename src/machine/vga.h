@@ -70,8 +70,8 @@ class Vga {
 
   Clock& clock_;
   Mode mode_ = Mode::Text;
-  std::vector<uint8_t> planes_;      // 4 planes of 64 KB; chained mode uses plane 0 linearly
-  std::vector<uint8_t> text_;        // B800:0000..7FFF
+  std::vector<uint8_t> planes_;  // 4 planes of 64 KB; chained mode uses plane 0 linearly
+  std::vector<uint8_t> text_;    // B800:0000..7FFF
   std::array<uint8_t, 768> dac_{};
   std::array<uint8_t, 16> attribute_palette_{};
   uint8_t dac_write_index_ = 0, dac_read_index_ = 0;

@@ -32,8 +32,8 @@ void prepare_show_directory(const ScratchDirectory& dir) {
 }
 
 TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
-  auto parsed = host::parse_show_options({"--dir", "d", "--headless", "--until", "12", "--shot", "1.5:a.png",
-                                          "--shot", "7:b.png", "--wav", "s.wav", "--keys",
+  auto parsed = host::parse_show_options({"--dir", "d", "--headless", "--until", "12", "--shot", "1.5:a.png", "--shot",
+                                          "7:b.png", "--wav", "s.wav", "--keys",
                                           "3.5:down:rshift;3.6:up:rshift;4:tap:q", "--cpu", "386dx33"});
   ASSERT_EQ(parsed.outcome, host::ParseOutcome::Run) << parsed.error;
   const host::ShowOptions& o = parsed.options;
@@ -50,10 +50,17 @@ TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
   EXPECT_EQ(o.keys[2].key.make, 0x10);
   EXPECT_EQ(o.cpu_hz, 33'000'000u);
 
-  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"--until"}, {"--until", "soon"}, {"--shot", "a.png"}, {"--shot", "x:a.png"},
-           {"--keys", "1:press:q"}, {"--keys", "1:down:f13"}, {"--keys", "down:q"}, {"--cpu", "z80"},
-           {"--scale", "0"}, {"--dir"}}) {
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--bogus"},
+                                                                            {"--until"},
+                                                                            {"--until", "soon"},
+                                                                            {"--shot", "a.png"},
+                                                                            {"--shot", "x:a.png"},
+                                                                            {"--keys", "1:press:q"},
+                                                                            {"--keys", "1:down:f13"},
+                                                                            {"--keys", "down:q"},
+                                                                            {"--cpu", "z80"},
+                                                                            {"--scale", "0"},
+                                                                            {"--dir"}}) {
     EXPECT_EQ(host::parse_show_options(bad).outcome, host::ParseOutcome::Error) << bad[0];
   }
 }
@@ -125,12 +132,14 @@ TEST(ShowWindow, OpensAWindowThatShowsThePictures) {
   ScratchDirectory dir;
   int display = 90 + int(getpid() % 100);
   std::string x = "DISPLAY=:" + std::to_string(display);
-  std::string server = "Xvfb :" + std::to_string(display) + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!";
+  std::string server =
+      "Xvfb :" + std::to_string(display) + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!";
   std::string pid;
   ASSERT_EQ(run_command(server, &pid), 0);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   prepare_show_directory(dir);
-  std::string show = x + " SDL_AUDIODRIVER=dummy " + SHOW + " --dir " + dir.path() + " --scale 1 --until 6 >/dev/null 2>&1 &";
+  std::string show =
+      x + " SDL_AUDIODRIVER=dummy " + SHOW + " --dir " + dir.path() + " --scale 1 --until 6 >/dev/null 2>&1 &";
   run_command(show);
   // The mean brightness of the screen: the logo picture is far from the black of an empty X
   // screen. A busy machine may take a while to open the window, so look a few times.

@@ -39,9 +39,7 @@ void upload_palette(const uint8_t* palette) {
   for (int i = 0; i < PALETTE_BYTES; ++i) pc.out8(DAC_DATA, palette[i]);
 }
 
-void set_max_scan_line(uint8_t value) {
-  machine::pc().out16(CRTC_INDEX, uint16_t(CRTC_MAX_SCAN_LINE | (value << 8)));
-}
+void set_max_scan_line(uint8_t value) { machine::pc().out16(CRTC_INDEX, uint16_t(CRTC_MAX_SCAN_LINE | (value << 8))); }
 
 void clear_screen() { machine::pc().fill(SCREEN, 0, PICTURE_BYTES); }
 
