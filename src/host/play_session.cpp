@@ -13,6 +13,7 @@
 #include "host/wav_writer.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
+#include "show/pc_ports.h"
 #include "show/player/api.h"
 #include "show/player/mixer.h"
 #include "show/player/settings.h"
@@ -24,18 +25,10 @@ namespace {
 
 namespace sp = show::player;
 using machine::Registers;
+using namespace show::pc_ports;
 
 constexpr uint16_t PROGRAM_PARAGRAPHS = 0x0100;
-constexpr uint8_t DOS_INTERRUPT = 0x21;
-constexpr uint16_t DOS_RESIZE = 0x4A00;
-constexpr uint16_t DOS_ALLOCATE = 0x4800;
-constexpr uint8_t TIMER_VECTOR = 0x08;
-constexpr uint16_t PIT_CONTROL = 0x43;
-constexpr uint16_t PIT_COUNTER_0 = 0x40;
-constexpr uint8_t COUNTER_0_SQUARE_WAVE = 0x36;
 constexpr uint16_t POLL_DIVISOR = 17045;  // 70 Hz
-constexpr uint16_t PIC_MASTER_COMMAND = 0x20;
-constexpr uint8_t END_OF_INTERRUPT = 0x20;
 constexpr machine::Time AUDIO_FLUSH_PERIOD = 20 * machine::MILLISECOND;
 constexpr machine::Time POSITION_DISPLAY_PERIOD = 100 * machine::MILLISECOND;
 

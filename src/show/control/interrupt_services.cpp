@@ -2,6 +2,7 @@
 
 #include "show/control/memory_map.h"
 #include "show/control/tick_count.h"
+#include "show/pc_ports.h"
 
 namespace show {
 
@@ -15,18 +16,9 @@ namespace {
 using machine::FarPtr;
 using machine::pc;
 using machine::Registers;
+using namespace pc_ports;
 
-constexpr uint8_t KEYBOARD_VECTOR = 0x09;
-constexpr uint8_t TIMER_VECTOR = 0x08;
-constexpr uint16_t PIC_MASTER_COMMAND = 0x20;
-constexpr uint16_t PIC_MASTER_MASK = 0x21;
-constexpr uint8_t END_OF_INTERRUPT = 0x20;
-constexpr uint16_t KEYBOARD_DATA = 0x60;
-constexpr uint16_t SYSTEM_CONTROL = 0x61;
 constexpr uint8_t KEYBOARD_ACKNOWLEDGE = 0x80;
-constexpr uint16_t PIT_CONTROL = 0x43;
-constexpr uint16_t PIT_COUNTER_0 = 0x40;
-constexpr uint8_t COUNTER_0_LOW_HIGH_SQUARE_WAVE = 0x36;
 
 FarPtr saved_keyboard_vector;
 FarPtr saved_timer_vector;
@@ -56,7 +48,7 @@ FarPtr keyboard_isr_address() { return pc().install_routine(CODE_SEGMENT, keyboa
 FarPtr timer_isr_address() { return pc().install_routine(CODE_SEGMENT, timer_isr); }
 
 void program_timer(uint16_t divisor) {
-  pc().out8(PIT_CONTROL, COUNTER_0_LOW_HIGH_SQUARE_WAVE);
+  pc().out8(PIT_CONTROL, COUNTER_0_SQUARE_WAVE);
   pc().out8(PIT_COUNTER_0, uint8_t(divisor));
   pc().out8(PIT_COUNTER_0, uint8_t(divisor >> 8));
 }

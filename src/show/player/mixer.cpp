@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "show/pc_ports.h"
 #include "show/player/api.h"
 #include "show/player/mix_loop.h"
 #include "show/player/outputs/sample_timer.h"
@@ -24,8 +25,6 @@ MixBuffers mix_buffers;
 
 namespace {
 
-constexpr uint8_t DOS_INTERRUPT = 0x21;
-constexpr uint16_t DOS_ALLOCATE = 0x4800;
 constexpr uint16_t PARAGRAPH_BYTES = 16;
 
 // The ring must not cross a 64 KB physical boundary, which a block whose segment has its low
@@ -78,9 +77,9 @@ uint8_t* accumulator() { return wide() ? mix_buffers.wide_buffer : mix_buffers.o
 
 bool allocate_paragraphs(uint16_t paragraphs, uint16_t& segment) {
   machine::Registers r;
-  r.ax = DOS_ALLOCATE;
+  r.ax = pc_ports::DOS_ALLOCATE;
   r.bx = paragraphs;
-  pc().interrupt(DOS_INTERRUPT, r);
+  pc().interrupt(pc_ports::DOS_INTERRUPT, r);
   if (r.carry) return false;
   segment = r.ax;
   return true;

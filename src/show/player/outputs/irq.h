@@ -5,14 +5,15 @@
 #include <cstdint>
 
 #include "machine/pc.h"
+#include "show/pc_ports.h"
 
 namespace show::player {
 
-constexpr uint16_t PIC_MASTER_COMMAND = 0x20;
-constexpr uint16_t PIC_MASTER_MASK = 0x21;
-constexpr uint16_t PIC_SLAVE_COMMAND = 0xA0;
-constexpr uint16_t PIC_SLAVE_MASK = 0xA1;
-constexpr uint8_t NON_SPECIFIC_EOI = 0x20;
+using pc_ports::PIC_MASTER_COMMAND;
+using pc_ports::PIC_MASTER_MASK;
+using pc_ports::PIC_SLAVE_COMMAND;
+using pc_ports::PIC_SLAVE_MASK;
+constexpr uint8_t NON_SPECIFIC_EOI = pc_ports::END_OF_INTERRUPT;
 
 struct SavedIrqVector {
   uint8_t vector = 0;

@@ -1,5 +1,6 @@
 #include "show/player/outputs/sample_timer.h"
 
+#include "show/pc_ports.h"
 #include "show/player/mixer.h"
 #include "show/player/outputs/irq.h"
 
@@ -24,10 +25,6 @@ SharedService shared;
 uint16_t sample_divisor = 0;
 
 // The timer chip.
-constexpr uint16_t PIT_COUNTER0 = 0x40;
-constexpr uint16_t PIT_COUNTER2 = 0x42;
-constexpr uint16_t PIT_CONTROL = 0x43;
-constexpr uint8_t COUNTER0_SQUARE_WAVE = 0x36;     // low then high byte, mode 3
 constexpr uint8_t COUNTER0_RATE_GENERATOR = 0x34;  // low then high byte, mode 2
 constexpr uint8_t COUNTER0_ONE_SHOT = 0x30;        // low then high byte, mode 0
 constexpr uint8_t COUNTER0_LATCH = 0x00;
@@ -73,9 +70,9 @@ void opl_write_range(uint8_t first, uint8_t last, uint8_t value) {
 }
 
 void write_counter0(uint8_t control, uint16_t count) {
-  pc().out8(PIT_CONTROL, control);
-  pc().out8(PIT_COUNTER0, uint8_t(count));
-  pc().out8(PIT_COUNTER0, uint8_t(count >> 8));
+  pc().out8(pc_ports::PIT_CONTROL, control);
+  pc().out8(pc_ports::PIT_COUNTER_0, uint8_t(count));
+  pc().out8(pc_ports::PIT_COUNTER_0, uint8_t(count >> 8));
 }
 
 // Counts `clocks` timer input clocks on counter 0, which counts down from 65,536 in mode 0,
@@ -85,9 +82,9 @@ void wait_timer_clocks(uint16_t clocks) {
   pc().cli();
   write_counter0(COUNTER0_ONE_SHOT, 0);
   for (;;) {
-    pc().out8(PIT_CONTROL, COUNTER0_LATCH);
-    uint8_t low = pc().in8(PIT_COUNTER0);
-    uint8_t high = pc().in8(PIT_COUNTER0);
+    pc().out8(pc_ports::PIT_CONTROL, COUNTER0_LATCH);
+    uint8_t low = pc().in8(pc_ports::PIT_COUNTER_0);
+    uint8_t high = pc().in8(pc_ports::PIT_COUNTER_0);
     uint16_t elapsed = uint16_t(0 - uint16_t(low | (high << 8)));
     if (elapsed >= clocks) break;
   }
@@ -142,16 +139,16 @@ void opl_dac_setup() {
   wait_timer_clocks(SECOND_WAIT_CLOCKS);
   opl_write(0xA1, 0x00);
   opl_write(0xB1, 0x3C);
-  write_counter0(COUNTER0_SQUARE_WAVE, 0);  // the power-on 18.2 Hz
+  write_counter0(pc_ports::COUNTER_0_SQUARE_WAVE, 0);  // the power-on 18.2 Hz
 }
 
 void speaker_setup() {
   pc().out8(SYSTEM_CONTROL, uint8_t(pc().in8(SYSTEM_CONTROL) | SPEAKER_BITS));
-  pc().out8(PIT_CONTROL, COUNTER2_ONE_SHOT_WORD);
-  pc().out8(PIT_COUNTER2, 0x01);
-  pc().out8(PIT_COUNTER2, 0x00);
-  pc().out8(PIT_CONTROL, COUNTER2_ONE_SHOT_BYTE);
-  pc().out8(PIT_COUNTER2, 0x01);
+  pc().out8(pc_ports::PIT_CONTROL, COUNTER2_ONE_SHOT_WORD);
+  pc().out8(pc_ports::PIT_COUNTER_2, 0x01);
+  pc().out8(pc_ports::PIT_COUNTER_2, 0x00);
+  pc().out8(pc_ports::PIT_CONTROL, COUNTER2_ONE_SHOT_BYTE);
+  pc().out8(pc_ports::PIT_COUNTER_2, 0x01);
 }
 
 void start_sample_timer() {
@@ -166,7 +163,7 @@ void share_sample_timer(machine::FarPtr service, uint16_t divisor) {
 
 void stop_sample_timer() {
   shared = SharedService{};
-  write_counter0(COUNTER0_SQUARE_WAVE, 0);
+  write_counter0(pc_ports::COUNTER_0_SQUARE_WAVE, 0);
   pc().out8(SYSTEM_CONTROL, uint8_t(pc().in8(SYSTEM_CONTROL) & ~SPEAKER_BITS));
   pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
 }
@@ -178,7 +175,7 @@ void lpt_dac_isr(machine::Registers&) {
 
 void speaker_isr(machine::Registers&) {
   // Each count restarts the one-shot: the speaker stays low for that many clocks.
-  pc().out8(PIT_COUNTER2, next_ring_byte());
+  pc().out8(pc_ports::PIT_COUNTER_2, next_ring_byte());
   end_sample_service();
 }
 
