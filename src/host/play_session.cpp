@@ -16,6 +16,7 @@
 #include "show/pc_ports.h"
 #include "show/player/api.h"
 #include "show/player/mixer.h"
+#include "show/player/output_timing.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
 
@@ -85,10 +86,6 @@ uint16_t allocate_image(const std::vector<uint8_t>& image) {
   return r.ax;
 }
 
-constexpr int64_t DSP_CLOCK_HZ = 1'000'000;
-constexpr int TIME_CONSTANT_BASE = 256;
-constexpr uint32_t SAMPLE_TIMER_DIVIDEND = 1193317;
-
 // The machine the player needs: the chosen card where the options say it is.
 machine::MachineConfig machine_for(const PlayOptions& options) {
   machine::MachineConfig config;
@@ -103,20 +100,6 @@ machine::MachineConfig machine_for(const PlayOptions& options) {
     config.gus_irq = device_irq(options);
   }
   return config;
-}
-
-// When a software output that began at `start` has played `frames` frames: the Sound Blasters
-// take bytes at 1,000,000 / (256 - time constant) a second, the timer-driven outputs one byte
-// per PIT period.
-machine::Time time_of_frame(const PlayOptions& options, machine::Time start, uint64_t frames) {
-  bool stereo = sp::flag_set(sp::flag::STEREO);
-  if (options.device == PlayDevice::Sb || options.device == PlayDevice::SbPro) {
-    int64_t bytes = int64_t(frames) * (stereo ? 2 : 1);
-    return start + machine::ticks_to_time(bytes, DSP_CLOCK_HZ,
-                                          TIME_CONSTANT_BASE - sp::MIX_RATES[device_rate_index(options)].time_constant);
-  }
-  int64_t divisor = SAMPLE_TIMER_DIVIDEND / sp::mix_rate;
-  return start + machine::ticks_to_time(int64_t(frames) * divisor, machine::PIT_CLOCK_HZ);
 }
 
 }  // namespace
@@ -213,7 +196,7 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
       // of the ring after it was mixed, on the card's own voices when its tick comes.
       if (!options.loop && monitor.repeated())
         end_time =
-            std::min(end_time, gus ? monitor.repeat_time() : time_of_frame(options, start_time, monitor.end_frame()));
+            std::min(end_time, gus ? monitor.repeat_time() : start_time + sp::output_duration(monitor.end_frame()));
       machine::Time now = machine.clock.now();
       if (now >= end_time) break;
       if (now >= next_flush) {

@@ -22,7 +22,6 @@ struct SharedService {
   bool running = false;
 };
 SharedService shared;
-uint16_t sample_divisor = 0;
 
 // The timer chip.
 constexpr uint8_t COUNTER0_RATE_GENERATOR = 0x34;  // low then high byte, mode 2
@@ -115,6 +114,8 @@ void end_sample_service() {
 }
 
 }  // namespace
+
+uint16_t sample_divisor = 0;
 
 void build_speaker_map() {
   device_byte_map[0] = 1;

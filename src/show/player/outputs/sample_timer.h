@@ -20,6 +20,8 @@ constexpr uint8_t OPL_LEVELS[64] = {
 
 // Ring offset of the next byte to play, advanced by the services.
 extern uint16_t soft_play_position;
+// Timer input clocks per output byte, set when the timer starts.
+extern uint16_t sample_divisor;
 
 // Device parts of PlayerInit.
 void build_speaker_map();

@@ -125,6 +125,8 @@ void unmask_slave_line(uint8_t line) {
 
 }  // namespace
 
+uint16_t sb_microseconds_per_byte = 0;
+
 void sbpro_set_output_mode(bool stereo) {
   if (!card_settings_possible()) return;
   pc().out8(dsp_port(SBPRO_MIXER_INDEX), SBPRO_OUTPUT_CONTROL);
@@ -138,6 +140,7 @@ bool sb_init(uint8_t rate_index) {
   dsp_write(DspCommand::SpeakerOn);
   dsp_write(DspCommand::TimeConstant);
   dsp_write(MIX_RATES[rate_index].time_constant);
+  sb_microseconds_per_byte = uint16_t(256 - MIX_RATES[rate_index].time_constant);
   return true;
 }
 
