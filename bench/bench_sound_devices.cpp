@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "host/sdl_resampler.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 
@@ -22,7 +23,9 @@ void gus_write16(machine::Pc& pc, uint8_t reg, uint16_t value) {
 }
 
 void BM_Gf1SixteenVoices(benchmark::State& state) {
-  machine::Machine machine;
+  machine::MachineConfig config;
+  config.resampler = host::sdl_resamplers();
+  machine::Machine machine(config);
   machine::bind_pc(&machine.pc);
   machine::Pc& pc = machine.pc;
   gus_write8(pc, 0x4C, 0x00);
@@ -57,7 +60,9 @@ void BM_Gf1SixteenVoices(benchmark::State& state) {
 BENCHMARK(BM_Gf1SixteenVoices)->Unit(benchmark::kMillisecond);
 
 void BM_SpeakerPulseWidths(benchmark::State& state) {
-  machine::Machine machine;
+  machine::MachineConfig config;
+  config.resampler = host::sdl_resamplers();
+  machine::Machine machine(config);
   machine::bind_pc(&machine.pc);
   machine::Pc& pc = machine.pc;
   pc.out8(0x61, uint8_t(pc.in8(0x61) | 0x03));

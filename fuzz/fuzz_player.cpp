@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/sdl_resampler.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 #include "show/player/api.h"
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > MAX_IMAGE_BYTES) return 0;
   // Only what the player needs: a Sound Blaster Pro (the default card) and no other devices.
   machine::MachineConfig config;
+  config.resampler = host::sdl_resamplers();
   config.xms_present = config.lpt_dac_present = config.opl_present = config.gus_present = false;
   machine::Machine machine(config);
   machine::bind_pc(&machine.pc);

@@ -10,6 +10,7 @@
 #include "host/live_audio.h"
 #include "host/play_module_file.h"
 #include "host/play_monitor.h"
+#include "host/sdl_resampler.h"
 #include "host/wav_writer.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
@@ -89,6 +90,7 @@ uint16_t allocate_image(const std::vector<uint8_t>& image) {
 // The machine the player needs: the chosen card where the options say it is.
 machine::MachineConfig machine_for(const PlayOptions& options) {
   machine::MachineConfig config;
+  config.resampler = sdl_resamplers();
   config.sound_blaster.model =
       options.device == PlayDevice::Sb ? machine::SoundBlasterModel::Sb2 : machine::SoundBlasterModel::Pro;
   if (options.device == PlayDevice::Sb || options.device == PlayDevice::SbPro) {

@@ -1,25 +1,19 @@
 #include "machine/audio_mixer.h"
 
-#include <SDL_audio.h>
-
 #include <algorithm>
 
 namespace machine {
 
-AudioMixer::Source::Source(int rate_hz) : rate_hz_(rate_hz) { set_rate(rate_hz); }
-
-AudioMixer::Source::~Source() {
-  if (stream_) SDL_FreeAudioStream(stream_);
+AudioMixer::Source::Source(const ResamplerFactory& resamplers, int rate_hz)
+    : resamplers_(resamplers), rate_hz_(rate_hz) {
+  set_rate(rate_hz);
 }
 
 void AudioMixer::Source::set_rate(int rate_hz) {
-  if (stream_ && rate_hz == rate_hz_) return;
-  if (stream_) {
-    flush_pending();
-    SDL_FreeAudioStream(stream_);  // frames still inside the old converter are dropped
-  }
+  if (resampler_ && rate_hz == rate_hz_) return;
+  if (resampler_) flush_pending();  // frames still inside the old converter are dropped
   rate_hz_ = std::max(rate_hz, 1000);
-  stream_ = SDL_NewAudioStream(AUDIO_S16SYS, 2, rate_hz_, AUDIO_S16SYS, 2, OUTPUT_RATE_HZ);
+  resampler_ = resamplers_ ? resamplers_(rate_hz_, OUTPUT_RATE_HZ) : nullptr;
 }
 
 void AudioMixer::Source::push(int16_t left, int16_t right) {
@@ -34,8 +28,8 @@ void AudioMixer::Source::push_frames(const int16_t* interleaved_stereo, size_t f
 }
 
 void AudioMixer::Source::flush_pending() {
-  if (pending_.empty() || !stream_) return;
-  SDL_AudioStreamPut(stream_, pending_.data(), int(pending_.size() * sizeof(int16_t)));
+  if (pending_.empty() || !resampler_) return;
+  resampler_->put(pending_.data(), pending_.size() / 2);
   pending_.clear();
 }
 
@@ -43,10 +37,7 @@ size_t AudioMixer::Source::take(int32_t* accumulator, size_t frames) {
   flush_pending();
   std::vector<int16_t> converted(frames * 2);
   size_t got = 0;
-  if (stream_) {
-    int bytes = SDL_AudioStreamGet(stream_, converted.data(), int(converted.size() * sizeof(int16_t)));
-    got = bytes > 0 ? size_t(bytes) / (2 * sizeof(int16_t)) : 0;
-  }
+  if (resampler_) got = resampler_->get(converted.data(), frames);
   if (got > 0) {
     last_[0] = converted[(got - 1) * 2];
     last_[1] = converted[(got - 1) * 2 + 1];
@@ -57,7 +48,7 @@ size_t AudioMixer::Source::take(int32_t* accumulator, size_t frames) {
   return got;
 }
 
-AudioMixer::Source& AudioMixer::add_source(int rate_hz) { return sources_.emplace_back(rate_hz); }
+AudioMixer::Source& AudioMixer::add_source(int rate_hz) { return sources_.emplace_back(resamplers_, rate_hz); }
 
 void AudioMixer::remove_source(Source& source) {
   sources_.remove_if([&](const Source& s) { return &s == &source; });
@@ -65,7 +56,7 @@ void AudioMixer::remove_source(Source& source) {
 
 void AudioMixer::Source::drain() {
   flush_pending();
-  if (stream_) SDL_AudioStreamFlush(stream_);
+  if (resampler_) resampler_->flush();
 }
 
 void AudioMixer::render(Time until, std::vector<int16_t>& out) { render_frames_until(until - LATENCY, out); }

@@ -1,6 +1,6 @@
 // The host mixer: every sound device pushes its frames, at its own rate, as the clock reaches
-// them; the mixer converts each source to one output rate (SDL2's audio stream does the
-// resampling) and sums them. A front end takes the mixed output for the time that has passed,
+// them; the mixer converts each source to one output rate (with the resampler the front end
+// supplies) and sums them. A front end takes the mixed output for the time that has passed,
 // to play it or to write it to a WAV file.
 #pragma once
 
@@ -9,9 +9,8 @@
 #include <list>
 #include <vector>
 
+#include "machine/resampler.h"
 #include "machine/time.h"
-
-struct _SDL_AudioStream;
 
 namespace machine {
 
@@ -21,8 +20,7 @@ class AudioMixer {
 
   class Source {
    public:
-    explicit Source(int rate_hz);
-    ~Source();
+    Source(const ResamplerFactory& resamplers, int rate_hz);
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
 
@@ -37,13 +35,14 @@ class AudioMixer {
     void flush_pending();
     void drain();
 
+    const ResamplerFactory& resamplers_;
     int rate_hz_;
-    _SDL_AudioStream* stream_ = nullptr;
+    std::unique_ptr<Resampler> resampler_;
     std::vector<int16_t> pending_;  // pushed frames not yet handed to the converter
     int16_t last_[2] = {0, 0};
   };
 
-  AudioMixer() = default;
+  explicit AudioMixer(ResamplerFactory resamplers = {}) : resamplers_(std::move(resamplers)) {}
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;
 
@@ -63,6 +62,7 @@ class AudioMixer {
  private:
   void render_frames_until(Time until, std::vector<int16_t>& out);
 
+  ResamplerFactory resamplers_;
   std::list<Source> sources_;
   int64_t frames_rendered_ = 0;
 };

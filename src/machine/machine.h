@@ -46,6 +46,7 @@ struct MachineConfig {
   uint16_t gus_port = 0x240;
   uint8_t gus_irq = 11;
   SoundBlasterConfig sound_blaster;  // model None: no card
+  ResamplerFactory resampler;        // brings each sound device to the host mixer's rate; none: silence
 };
 
 class Machine {
@@ -101,7 +102,7 @@ class Machine {
   const MachineConfig config;
   Clock clock;
   PortBus ports;
-  AudioMixer audio;
+  AudioMixer audio{config.resampler};
   std::unique_ptr<Pic> pic;
   std::unique_ptr<Pit> pit;
   std::unique_ptr<Keyboard> keyboard;
