@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "host/number_text.h"
 #include "machine/scan_codes.h"
 
 namespace host {
@@ -10,13 +11,6 @@ namespace host {
 namespace {
 
 constexpr double TAP_SECONDS = 0.05;
-
-bool parse_seconds(const std::string& text, double& seconds) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  seconds = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && seconds >= 0 && seconds < 1e7;
-}
 
 }  // namespace
 
@@ -58,7 +52,7 @@ std::optional<std::vector<KeyAction>> parse_key_script(const std::string& script
       return std::nullopt;
     }
     double seconds;
-    if (!parse_seconds(entry.substr(0, first), seconds)) {
+    if (!parse_decimal(entry.substr(0, first), seconds)) {
       error = "key entry '" + entry + "' has a bad time";
       return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "host/number_text.h"
 #include "show/player/api.h"
 
 namespace host {
@@ -44,19 +45,8 @@ const DeviceEntry& entry(PlayDevice device) {
   return DEVICES[1];
 }
 
-bool parse_double(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && value > 0 && value < 1e7;
-}
-
-bool parse_unsigned(const std::string& text, int base, unsigned long max, unsigned long& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = std::strtoul(text.c_str(), &end, base);
-  return end && *end == '\0' && value <= max && text[0] != '-';
-}
+// A positive figure.
+bool parse_double(const std::string& text, double& value) { return parse_decimal(text, value) && value > 0; }
 
 }  // namespace
 

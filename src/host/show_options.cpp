@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "host/number_text.h"
 #include "machine/costs.h"
 
 namespace host {
@@ -20,13 +21,6 @@ constexpr NamedSpeed CPU_SPEEDS[] = {
     {"pentium90", 180'000'000},
 };
 
-bool parse_number(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && value >= 0 && value < 1e7;
-}
-
 }  // namespace
 
 std::optional<uint64_t> cpu_speed_by_name(const std::string& name) {
@@ -34,7 +28,7 @@ std::optional<uint64_t> cpu_speed_by_name(const std::string& name) {
     if (name == speed.name) return speed.hz;
   // A plain figure in MHz also works.
   double mhz;
-  if (parse_number(name, mhz) && mhz >= 1 && mhz <= 2000) return uint64_t(mhz * 1e6);
+  if (parse_decimal(name, mhz) && mhz >= 1 && mhz <= 2000) return uint64_t(mhz * 1e6);
   return std::nullopt;
 }
 
@@ -45,15 +39,14 @@ namespace {
 bool card_place_by_text(const std::string& text, uint16_t& port, uint8_t& irq) {
   size_t colon = text.find(':');
   std::string port_text = text.substr(0, colon);
-  char* end = nullptr;
-  unsigned long port_value = std::strtoul(port_text.c_str(), &end, 16);
+  unsigned long port_value = 0;
   // The sound-card ports of the ISA bus; elsewhere the card would sit on the system's own devices.
-  if (port_text.empty() || *end != '\0' || port_value < 0x200 || port_value > 0x2F0 || port_value % 0x10) return false;
+  if (!parse_unsigned(port_text, 16, 0x2F0, port_value) || port_value < 0x200 || port_value % 0x10) return false;
   port = uint16_t(port_value);
   if (colon == std::string::npos) return true;
   std::string line = text.substr(colon + 1);
-  unsigned long line_value = std::strtoul(line.c_str(), &end, 10);
-  if (line.empty() || *end != '\0' || line_value < 2 || line_value > 15) return false;
+  unsigned long line_value = 0;
+  if (!parse_unsigned(line, 10, 15, line_value) || line_value < 2) return false;
   irq = uint8_t(line_value);
   return true;
 }
@@ -153,13 +146,13 @@ ParseResult parse_show_options(const std::vector<std::string>& arguments) {
       if (!value(options.directory) || options.directory.empty()) return fail("--dir needs a directory");
     } else if (option == "--until") {
       double seconds;
-      if (!value(text) || !parse_number(text, seconds)) return fail("--until needs a number of seconds");
+      if (!value(text) || !parse_decimal(text, seconds)) return fail("--until needs a number of seconds");
       options.until_seconds = seconds;
     } else if (option == "--shot") {
       if (!value(text)) return fail("--shot needs SECONDS:FILE.png");
       size_t colon = text.find(':');
       double seconds;
-      if (colon == std::string::npos || !parse_number(text.substr(0, colon), seconds) || colon + 1 >= text.size())
+      if (colon == std::string::npos || !parse_decimal(text.substr(0, colon), seconds) || colon + 1 >= text.size())
         return fail("--shot needs SECONDS:FILE.png, not '" + text + "'");
       options.shots.push_back({seconds, text.substr(colon + 1)});
     } else if (option == "--wav") {
@@ -194,7 +187,7 @@ ParseResult parse_show_options(const std::vector<std::string>& arguments) {
       options.setup_again = true;
     } else if (option == "--scale") {
       double scale;
-      if (!value(text) || !parse_number(text, scale) || scale < 1 || scale > 8 || scale != int(scale))
+      if (!value(text) || !parse_decimal(text, scale) || scale < 1 || scale > 8 || scale != int(scale))
         return fail("--scale needs a whole number from 1 to 8");
       options.scale = int(scale);
     } else {
