@@ -82,7 +82,6 @@ constexpr uint8_t TIMER2_START = 0x02;
 constexpr uint8_t ADLIB_ANY = 0x80;
 constexpr uint8_t ADLIB_TIMER1 = 0x40;
 constexpr uint8_t ADLIB_TIMER2 = 0x20;
-constexpr Time TIMER_UNIT[2] = {80 * MICROSECOND, 320 * MICROSECOND};
 
 // Reset register 4Ch.
 constexpr uint8_t RESET_RUN = 0x01;
@@ -165,7 +164,6 @@ Gf1::Gf1(Clock& clock, PortBus& bus, AudioMixer& mixer, uint16_t base_port, std:
 
 Gf1::~Gf1() {
   clock_.cancel(flush_event_);
-  for (Timer& timer : timers_) clock_.cancel(timer.event);
   mixer_.remove_source(source_);
 }
 
@@ -297,10 +295,7 @@ void Gf1::set_reset(uint8_t value) {
   if (!(value & RESET_RUN)) {
     // Held in reset: every voice stops, the timers and their interrupts are cleared.
     for (Voice& voice : voices_) voice = Voice{};
-    for (Timer& timer : timers_) {
-      clock_.cancel(timer.event);
-      timer = Timer{};
-    }
+    for (PresetTimer& timer : timers_) timer.reset();
     timer_control_ = 0;
     irq_status_ = 0;
   }
@@ -355,33 +350,14 @@ void Gf1::write_timer_control(uint8_t value) {
   timers_[0].masked = value & TIMER1_MASK;
   timers_[1].masked = value & TIMER2_MASK;
   const uint8_t starts[2] = {TIMER1_START, TIMER2_START};
-  for (int i = 0; i < 2; ++i) {
-    Timer& timer = timers_[i];
-    bool start = value & starts[i];
-    if (start && !timer.running) {
-      timer.running = true;
-      start_timer(i);
-    } else if (!start && timer.running) {
-      timer.running = false;
-      clock_.cancel(timer.event);
-      timer.event = 0;
-    }
-  }
+  for (int i = 0; i < 2; ++i) timers_[i].set_running(value & starts[i]);
 }
 
-void Gf1::start_timer(int which) {
-  Timer& timer = timers_[which];
-  Time period = Time(256 - timer.preset) * TIMER_UNIT[which];
-  timer.event = clock_.schedule(clock_.now() + period, [this, which] {
-    Timer& t = timers_[which];
-    t.event = 0;
-    if (!t.masked) t.expired = true;
-    if (timer_control_ & TIMER_IRQ_ENABLE[which]) {
-      irq_status_ |= TIMER_IRQ_ENABLE[which];
-      update_irq_line();
-    }
-    if (t.running) start_timer(which);  // the count reloads from its preset and goes on
-  });
+void Gf1::timer_overflow(int which) {
+  if (timer_control_ & TIMER_IRQ_ENABLE[which]) {
+    irq_status_ |= TIMER_IRQ_ENABLE[which];
+    update_irq_line();
+  }
 }
 
 // --- Voices ----------------------------------------------------------------------------------

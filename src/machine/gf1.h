@@ -20,6 +20,7 @@
 #include "machine/audio_mixer.h"
 #include "machine/clock.h"
 #include "machine/port_bus.h"
+#include "machine/preset_timer.h"
 
 namespace machine {
 
@@ -51,13 +52,6 @@ class Gf1 {
     uint8_t pan = 7;
     bool running() const { return !((wave_control & volume_control) & STOPPED_BIT); }
   };
-  struct Timer {
-    uint8_t preset = 0;
-    bool running = false;
-    bool masked = false;
-    bool expired = false;
-    Clock::EventId event = 0;
-  };
   static constexpr uint8_t STOPPED_BIT = 0x01;
   static constexpr uint8_t STOPPED_BITS = 0x03;
 
@@ -67,7 +61,7 @@ class Gf1 {
   void write_register(uint8_t index, uint16_t value);
   void write_voice_register(Voice& voice, uint8_t index, uint16_t value);
   void write_timer_control(uint8_t value);
-  void start_timer(int which);
+  void timer_overflow(int which);
   void set_reset(uint8_t value);
   void set_active_voices(int voices);
   uint8_t take_voice_irq();
@@ -106,7 +100,8 @@ class Gf1 {
   uint8_t dram_address_high_ = 0;
   int active_voices_ = MIN_ACTIVE_VOICES;
   Voice voices_[MAX_VOICES];
-  Timer timers_[2];
+  PresetTimer timers_[2] = {{clock_, PresetTimer::UNITS[0], [this] { timer_overflow(0); }},
+                            {clock_, PresetTimer::UNITS[1], [this] { timer_overflow(1); }}};
 
   // Frames are numbered from `origin_`, the last change of the output rate.
   Time origin_ = 0;

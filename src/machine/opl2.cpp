@@ -35,7 +35,6 @@ constexpr uint8_t STATUS_TIMER1 = 0x40;
 constexpr uint8_t STATUS_TIMER2 = 0x20;
 // The low bits of an OPL2's status read as 110b.
 constexpr uint8_t STATUS_CHIP_BITS = 0x06;
-constexpr Time TIMER_UNIT[2] = {80 * MICROSECOND, 320 * MICROSECOND};
 
 constexpr uint8_t KEY_ON = 0x20;
 
@@ -129,10 +128,7 @@ Opl2::Opl2(Clock& clock, PortBus& bus, AudioMixer& mixer) : clock_(clock), outpu
       });
 }
 
-Opl2::~Opl2() {
-  clock_.cancel(flush_event_);
-  for (Timer& timer : timers_) clock_.cancel(timer.event);
-}
+Opl2::~Opl2() { clock_.cancel(flush_event_); }
 
 uint8_t Opl2::status() const {
   uint8_t flags = uint8_t((timers_[0].expired ? STATUS_TIMER1 : 0) | (timers_[1].expired ? STATUS_TIMER2 : 0));
@@ -221,29 +217,9 @@ void Opl2::write_timer_control(uint8_t value) {
   const uint8_t masks[2] = {TIMER1_MASK, TIMER2_MASK};
   const uint8_t starts[2] = {TIMER1_START, TIMER2_START};
   for (int i = 0; i < 2; ++i) {
-    Timer& timer = timers_[i];
-    timer.masked = value & masks[i];
-    bool start = value & starts[i];
-    if (start && !timer.running) {
-      timer.running = true;
-      start_timer(i);
-    } else if (!start && timer.running) {
-      timer.running = false;
-      clock_.cancel(timer.event);
-      timer.event = 0;
-    }
+    timers_[i].masked = value & masks[i];
+    timers_[i].set_running(value & starts[i]);
   }
-}
-
-void Opl2::start_timer(int which) {
-  Timer& timer = timers_[which];
-  Time period = Time(256 - timer.preset) * TIMER_UNIT[which];
-  timer.event = clock_.schedule(clock_.now() + period, [this, which] {
-    Timer& t = timers_[which];
-    t.event = 0;
-    if (!t.masked) t.expired = true;
-    if (t.running) start_timer(which);  // the count reloads from the preset and goes on
-  });
 }
 
 void Opl2::step_envelope(Operator& op) {

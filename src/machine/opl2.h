@@ -15,6 +15,7 @@
 #include "machine/analog_output.h"
 #include "machine/clock.h"
 #include "machine/port_bus.h"
+#include "machine/preset_timer.h"
 
 namespace machine {
 
@@ -59,18 +60,9 @@ class Opl2 {
     Operator op[2];  // modulator, carrier
     double feedback_history[2] = {0, 0};
   };
-  struct Timer {
-    uint8_t preset = 0;
-    bool running = false;
-    bool masked = false;
-    bool expired = false;
-    Clock::EventId event = 0;
-  };
-
   void write_register(uint8_t index, uint8_t value);
   void write_operator(uint8_t group, uint8_t slot, uint8_t value);
   void write_timer_control(uint8_t value);
-  void start_timer(int which);
   void key(Channel& channel, bool on);
   double operator_output(Operator& op, const Channel& channel, int32_t modulation_units);
   void step_envelope(Operator& op);
@@ -86,7 +78,7 @@ class Opl2 {
   uint8_t registers_[256] = {};
   uint8_t index_ = 0;
   Channel channels_[CHANNELS];
-  Timer timers_[2];
+  PresetTimer timers_[2] = {{clock_, PresetTimer::UNITS[0]}, {clock_, PresetTimer::UNITS[1]}};
   bool waveform_select_ = false;
   int64_t next_sample_ = 0;
   double last_output_ = 0;
