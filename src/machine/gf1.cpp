@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "machine/analog_output.h"
+#include "machine/gf1_registers.h"
 
 namespace machine {
 
@@ -26,33 +27,7 @@ constexpr uint16_t HIGH_PORTS_FIRST = 0x100;
 constexpr uint16_t HIGH_PORTS_LAST = 0x10F;
 
 // Registers. Voice registers are written at 00h..0Dh and read at 80h..8Dh.
-namespace reg {
-constexpr uint8_t WAVE_CONTROL = 0x00;
-constexpr uint8_t FREQUENCY = 0x01;
-constexpr uint8_t START_HIGH = 0x02;
-constexpr uint8_t START_LOW = 0x03;
-constexpr uint8_t END_HIGH = 0x04;
-constexpr uint8_t END_LOW = 0x05;
-constexpr uint8_t RAMP_RATE = 0x06;
-constexpr uint8_t RAMP_START = 0x07;
-constexpr uint8_t RAMP_END = 0x08;
-constexpr uint8_t VOLUME = 0x09;
-constexpr uint8_t POSITION_HIGH = 0x0A;
-constexpr uint8_t POSITION_LOW = 0x0B;
-constexpr uint8_t PAN = 0x0C;
-constexpr uint8_t VOLUME_CONTROL = 0x0D;
-constexpr uint8_t ACTIVE_VOICES = 0x0E;
-constexpr uint8_t VOICE_IRQ_SOURCE = 0x0F;
-constexpr uint8_t READ = 0x80;
-constexpr uint8_t DMA_CONTROL = 0x41;
-constexpr uint8_t DRAM_ADDRESS_LOW = 0x43;
-constexpr uint8_t DRAM_ADDRESS_HIGH = 0x44;
-constexpr uint8_t TIMER_CONTROL = 0x45;
-constexpr uint8_t TIMER1_COUNT = 0x46;
-constexpr uint8_t TIMER2_COUNT = 0x47;
-constexpr uint8_t SAMPLING_CONTROL = 0x49;
-constexpr uint8_t RESET = 0x4C;
-}  // namespace reg
+namespace reg = gf1_registers;
 
 // Bits shared by the wave control (00h) and volume control (0Dh) registers.
 constexpr uint8_t CONTROL_STOPPED = 0x01;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "machine/gf1_registers.h"
 #include "show/player/outputs/irq.h"
 #include "show/player/sequencer.h"
 #include "show/player/settings.h"
@@ -27,32 +28,7 @@ constexpr uint16_t DRAM = 0x107;
 }  // namespace port
 
 // GF1 registers. Voice registers are read at their number + 80h.
-namespace reg {
-constexpr uint8_t VOICE_CONTROL = 0x00;
-constexpr uint8_t FREQUENCY = 0x01;
-constexpr uint8_t LOOP_START_HIGH = 0x02;
-constexpr uint8_t LOOP_START_LOW = 0x03;
-constexpr uint8_t END_HIGH = 0x04;
-constexpr uint8_t END_LOW = 0x05;
-constexpr uint8_t RAMP_RATE = 0x06;
-constexpr uint8_t RAMP_START = 0x07;
-constexpr uint8_t RAMP_END = 0x08;
-constexpr uint8_t VOLUME = 0x09;
-constexpr uint8_t POSITION_HIGH = 0x0A;
-constexpr uint8_t POSITION_LOW = 0x0B;
-constexpr uint8_t PAN = 0x0C;
-constexpr uint8_t VOLUME_CONTROL = 0x0D;
-constexpr uint8_t ACTIVE_VOICES = 0x0E;
-constexpr uint8_t DMA_CONTROL = 0x41;
-constexpr uint8_t DRAM_ADDRESS_LOW = 0x43;
-constexpr uint8_t DRAM_ADDRESS_HIGH = 0x44;
-constexpr uint8_t TIMER_CONTROL = 0x45;
-constexpr uint8_t TIMER1_COUNT = 0x46;
-constexpr uint8_t SAMPLING_CONTROL = 0x49;
-constexpr uint8_t RESET = 0x4C;
-constexpr uint8_t IRQ_SOURCE = 0x8F;
-constexpr uint8_t READ = 0x80;
-}  // namespace reg
+namespace reg = machine::gf1_registers;
 
 constexpr uint8_t VOICE_STOPPED = 0x03;  // stopped and stop: the voice (or ramp) halts
 constexpr uint8_t MODE_LOOP = 0x08;
@@ -136,7 +112,7 @@ void io_delay() {
 void clear_pending_interrupts() {
   read_byte(reg::DMA_CONTROL);
   read_byte(reg::SAMPLING_CONTROL);
-  read_byte(reg::IRQ_SOURCE);
+  read_byte(reg::READ | reg::VOICE_IRQ_SOURCE);
 }
 
 void unmask_irq(uint8_t line) {
@@ -152,7 +128,7 @@ void gus_ack_timer() {
     write_byte(reg::TIMER_CONTROL, TIMER_OFF);
     write_byte(reg::TIMER_CONTROL, TIMER1_IRQ);
   }
-  read_byte(reg::IRQ_SOURCE);
+  read_byte(reg::READ | reg::VOICE_IRQ_SOURCE);
 }
 
 // The bytes copied after a sample come from the module image; past its end they are silence.
@@ -173,7 +149,7 @@ void gus_reset() {
   clear_pending_interrupts();
   for (int voice = VOICES - 1; voice >= 0; --voice) {
     select_voice(uint8_t(voice));
-    write_byte(reg::VOICE_CONTROL, VOICE_STOPPED);
+    write_byte(reg::WAVE_CONTROL, VOICE_STOPPED);
     write_byte(reg::VOLUME_CONTROL, VOICE_STOPPED);
   }
   clear_pending_interrupts();
@@ -257,17 +233,17 @@ void gus_start_voice(uint8_t voice, uint8_t instrument) {
   select_voice(voice);
   write_word(reg::POSITION_HIGH, address_high(sample.start + position));
   write_word(reg::POSITION_LOW, address_low(sample.start));
-  write_word(reg::LOOP_START_HIGH, address_high(sample.loop_start));
-  write_word(reg::LOOP_START_LOW, address_low(sample.loop_start));
+  write_word(reg::START_HIGH, address_high(sample.loop_start));
+  write_word(reg::START_LOW, address_low(sample.loop_start));
   write_word(reg::END_HIGH, address_high(sample.end));
   write_word(reg::END_LOW, address_low(sample.end));
-  write_byte(reg::VOICE_CONTROL, sample.mode);  // clearing the stop bits starts the voice
+  write_byte(reg::WAVE_CONTROL, sample.mode);  // clearing the stop bits starts the voice
 }
 
 void gus_stop_voice(uint8_t voice) {
   select_voice(voice);
-  uint8_t control = read_byte(reg::READ | reg::VOICE_CONTROL);
-  write_byte(reg::VOICE_CONTROL, uint8_t(control | VOICE_STOPPED));
+  uint8_t control = read_byte(reg::READ | reg::WAVE_CONTROL);
+  write_byte(reg::WAVE_CONTROL, uint8_t(control | VOICE_STOPPED));
 }
 
 void gus_row_update() {
