@@ -21,11 +21,8 @@ bool same_name(std::string a, const std::string& b) {
   return a == b;
 }
 
-// Where an ISA sound card can sit: the ports the --sound-blaster and --gus options take, and a
-// line that no device of the machine's own uses.
-bool card_place(uint16_t port, uint8_t irq) {
-  return port >= 0x200 && port <= 0x2F0 && port % 0x10 == 0 && irq >= 2 && irq <= 15;
-}
+// Where an ISA sound card can sit: the places the --sound-blaster and --gus options take.
+bool card_place(uint16_t port, uint8_t irq) { return is_card_port(port) && is_card_line(irq); }
 
 std::string card_text(const char* name, uint16_t port, uint8_t irq) {
   char text[96];

@@ -32,6 +32,11 @@ std::optional<uint64_t> cpu_speed_by_name(const std::string& name) {
   return std::nullopt;
 }
 
+namespace {}  // namespace
+
+bool is_card_port(unsigned long port) { return port >= 0x200 && port <= 0x2F0 && port % 0x10 == 0; }
+bool is_card_line(unsigned long line) { return line >= 2 && line <= 15; }
+
 namespace {
 
 // PORT[:IRQ] of a card: a hex port 200..2F0 in steps of 10h, a line 2..15; what is not given
@@ -40,13 +45,12 @@ bool card_place_by_text(const std::string& text, uint16_t& port, uint8_t& irq) {
   size_t colon = text.find(':');
   std::string port_text = text.substr(0, colon);
   unsigned long port_value = 0;
-  // The sound-card ports of the ISA bus; elsewhere the card would sit on the system's own devices.
-  if (!parse_unsigned(port_text, 16, 0x2F0, port_value) || port_value < 0x200 || port_value % 0x10) return false;
+  if (!parse_unsigned(port_text, 16, 0xFFFF, port_value) || !is_card_port(port_value)) return false;
   port = uint16_t(port_value);
   if (colon == std::string::npos) return true;
   std::string line = text.substr(colon + 1);
   unsigned long line_value = 0;
-  if (!parse_unsigned(line, 10, 15, line_value) || line_value < 2) return false;
+  if (!parse_unsigned(line, 10, 0xFF, line_value) || !is_card_line(line_value)) return false;
   irq = uint8_t(line_value);
   return true;
 }

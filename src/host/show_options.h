@@ -57,6 +57,10 @@ std::optional<uint64_t> cpu_speed_by_name(const std::string& name);
 // --sound-blaster MODEL[:PORT[:IRQ]]: pro, sb or none; a hex port 200..2F0 in steps of 10h; a
 // line 2..15.
 std::optional<machine::SoundBlasterConfig> sound_blaster_by_text(const std::string& text);
+// Where an ISA sound card can sit: a port 200h..2F0h in steps of 10h (elsewhere it would answer
+// for the system's own devices) and a line 2..15.
+bool is_card_port(unsigned long port);
+bool is_card_line(unsigned long line);
 // --gus none|PORT[:IRQ], with the same ports and lines.
 std::optional<GusCard> gus_by_text(const std::string& text);
 
