@@ -22,11 +22,6 @@ constexpr double MUSIC_SECONDS = 30;
 constexpr double WINDOW_SECONDS = 5;
 constexpr double QUIETEST_MUSIC_DB = -40;
 
-void link_data_files(const ScratchDirectory& dir) {
-  for (const char* name : {"korvadin.000", "korvadin.001", "korvadin.002"})
-    std::filesystem::create_symlink(std::string(KORVADIN_DATA_DIR) + "/" + name, dir.file(name));
-}
-
 // Menu answers as choice indexes: device (0 UltraSound, 1 Pro, 2 Sound Blaster), port (0..5 for
 // 210h..260h), line (0..6 for 2, 3, 5, 7, 9, 11, 15), mixing speed (0..9; not asked for the
 // UltraSound).
@@ -82,7 +77,7 @@ double quietest_music_db(const ShowRun& run, double after_seconds) {
 // A first run that answers the menus, then the music for 30 s.
 double first_run_music_db(const Answers& answers, std::vector<uint8_t>* config = nullptr) {
   ScratchDirectory dir;
-  link_data_files(dir);
+  dir.link_show_data();
   double last_key = 0;
   std::string keys = menu_keys(answers, last_key);
   ShowRun run = run_show(dir, "--keys '" + keys + "'", last_key + 2 + MUSIC_SECONDS);
@@ -131,7 +126,7 @@ TEST(CardsFollowSetup, LaterRunsSeatTheCardsTheFileNames) {
   };
   for (const std::vector<uint8_t>& config : configs) {
     ScratchDirectory dir;
-    link_data_files(dir);
+    dir.link_show_data();
     dir.write("korvadin.cfg", config);
     ShowRun run = run_show(dir, "", 12);
     EXPECT_EQ(run.errors, "");
@@ -145,7 +140,7 @@ TEST(CardsFollowSetup, LaterRunsSeatTheCardsTheFileNames) {
 
 TEST(CardsFollowSetup, SetupAsksAgainAndRewritesTheFile) {
   ScratchDirectory dir;
-  link_data_files(dir);
+  dir.link_show_data();
   const std::vector<uint8_t> old_config{0x01, 0xC2, 0x06, 0x07, 0x20, 0x02};
   dir.write("korvadin.cfg", old_config);
   double last_key = 0;
@@ -191,7 +186,7 @@ TEST(CardsFollowSetup, ACardTheCommandLineTookAwaySaysSoOnceAndPlaysSilently) {
   };
   for (const Case& c : cases) {
     ScratchDirectory dir;
-    link_data_files(dir);
+    dir.link_show_data();
     dir.write("korvadin.cfg", c.config);
     ShowRun run = run_show(dir, c.options, 4);
     EXPECT_EQ(run.status, 0) << c.options;

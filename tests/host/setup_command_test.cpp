@@ -13,14 +13,9 @@ namespace {
 
 const std::string SHOW = std::string(KORVADIN_BINARY_DIR) + "/korvadin";
 
-void link_data_files(const ScratchDirectory& dir) {
-  for (const char* name : {"korvadin.000", "korvadin.001", "korvadin.002"})
-    std::filesystem::create_symlink(std::string(KORVADIN_DATA_DIR) + "/" + name, dir.file(name));
-}
-
 TEST(SetupCommand, ScriptedFirstRunWritesTheChoicesAndTheNextRunKeepsThem) {
   ScratchDirectory dir;
-  link_data_files(dir);
+  dir.link_show_data();
   // Sound Blaster Pro, 220h, IRQ 7, 22 kHz.
   const std::string keys =
       "0.5:tap:down;0.8:tap:enter;1.1:tap:down;1.4:tap:enter;1.7:tap:down;1.9:tap:down;2.1:tap:down;2.4:tap:enter;"
@@ -36,7 +31,7 @@ TEST(SetupCommand, ScriptedFirstRunWritesTheChoicesAndTheNextRunKeepsThem) {
 
 TEST(SetupCommand, ChoosingTheGravisUltrasoundAsksThreeTimes) {
   ScratchDirectory dir;
-  link_data_files(dir);
+  dir.link_show_data();
   // Gravis UltraSound, 240h, IRQ 11: Enter after the third menu ends the questions.
   const std::string keys =
       "0.5:tap:enter;0.8:tap:down;1.0:tap:down;1.2:tap:down;1.4:tap:enter;"

@@ -49,8 +49,7 @@ TEST(SoundBlasterOption, RejectsWhatNoCardCouldBe) {
 // Level of the music in the WAV of a short headless run, about its mean, from 1 s on.
 double music_level(const std::string& card, const std::vector<uint8_t>& config) {
   ScratchDirectory dir;
-  for (const char* name : {"korvadin.000", "korvadin.001", "korvadin.002"})
-    std::filesystem::create_symlink(std::string(KORVADIN_DATA_DIR) + "/" + name, dir.file(name));
+  dir.link_show_data();
   dir.write("korvadin.cfg", config);
   std::string wav = dir.file("music.wav");
   if (run_command(SHOW + " --headless --dir " + dir.path() + " --until 3 --sound-blaster " + card + " --wav " + wav +

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "machine/pc.h"
-#include "show/control/memory_map.h"
 #include "show/player/api.h"
 #include "show/player/mixer.h"
 #include "show/player/sequencer.h"
+#include "show/program/memory_map.h"
 #include "song_file.h"
 #include "support/test_pc.h"
 

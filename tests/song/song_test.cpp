@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "s3m_writer.h"
-#include "show/control/memory_map.h"
+#include "show/program/memory_map.h"
 #include "song_file.h"
 
 namespace song_test {

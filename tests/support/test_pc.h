@@ -37,6 +37,11 @@ class ScratchDirectory {
     std::ifstream in(file(name), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
+  // Links the show's three data files from the build in: the module and the two frame streams.
+  void link_show_data() const {
+    for (const char* name : {"korvadin.000", "korvadin.001", "korvadin.002"})
+      std::filesystem::create_symlink(std::string(KORVADIN_DATA_DIR) + "/" + name, file(name));
+  }
 
  private:
   std::string path_;

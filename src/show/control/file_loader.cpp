@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "show/control/dos_calls.h"
-#include "show/control/run_show.h"
+#include "show/control/start_up.h"
 #include "show/display/vga_primitives.h"
+#include "show/program/dos_calls.h"
 
 namespace show {
 

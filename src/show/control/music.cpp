@@ -1,6 +1,6 @@
 #include "show/control/music.h"
 
-#include "show/control/interrupt_services.h"
+#include "show/control/timer_service.h"
 #include "show/player/api.h"
 #include "show/xms/xms_store.h"
 

@@ -1,11 +1,11 @@
 #include <array>
 
 #include "machine/pc.h"
-#include "show/control/memory_map.h"
 #include "show/display/frame_expansion.h"
 #include "show/display/frame_streams.h"
 #include "show/display/stream_palettes.h"
 #include "show/display/vga_primitives.h"
+#include "show/program/memory_map.h"
 #include "show/xms/xms_store.h"
 
 namespace show {

@@ -15,12 +15,6 @@ constexpr uint16_t DAC_DATA = 0x3C9;
 constexpr machine::FarPtr SCREEN{0xA000, 0};
 }  // namespace
 
-void set_video_mode(uint8_t mode) {
-  machine::Registers r;
-  r.ax = mode;  // AH = 00h
-  machine::pc().interrupt(0x10, r);
-}
-
 void wait_retrace() {
   machine::Pc& pc = machine::pc();
   while (pc.in8(INPUT_STATUS_1) & VERTICAL_RETRACE) {

@@ -1,16 +1,13 @@
-// The VGA operations every scene shares: mode set, retrace wait, palette upload, row height,
-// screen clear and full-screen copy.
+// The VGA operations every scene shares: retrace wait, palette upload, row height, screen clear
+// and full-screen copy; the mode set is the BIOS's.
 #pragma once
 
 #include <cstdint>
 
+#include "show/program/bios_calls.h"
+
 namespace show {
 
-constexpr uint8_t MODE_TEXT = 0x03;
-constexpr uint8_t MODE_PLANAR16 = 0x0D;
-constexpr uint8_t MODE_CHAINED256 = 0x13;
-
-void set_video_mode(uint8_t mode);
 // Returns at the start of the next vertical retrace, never in the middle of one.
 void wait_retrace();
 void wait_retraces(uint16_t count);

@@ -1,9 +1,9 @@
 #include "show/scenes/fractal_scene.h"
 
 #include "machine/pc.h"
-#include "show/control/memory_map.h"
-#include "show/control/tick_count.h"
 #include "show/display/vga_primitives.h"
+#include "show/program/memory_map.h"
+#include "show/program/tick_count.h"
 #include "show/scenes/fractal_shapes.h"
 
 namespace show {

@@ -1,7 +1,7 @@
 #include "show/setup/run_menu.h"
 
 #include "machine/pc.h"
-#include "show/control/interrupt_services.h"
+#include "show/setup/keyboard_service.h"
 
 namespace show {
 

@@ -1,8 +1,8 @@
 #include "show/setup/sound_config.h"
 
 #include "machine/pc.h"
-#include "show/control/dos_calls.h"
-#include "show/control/memory_map.h"
+#include "show/program/dos_calls.h"
+#include "show/program/memory_map.h"
 
 namespace show {
 

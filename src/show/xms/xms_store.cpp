@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
-#include "show/control/dos_calls.h"
-#include "show/control/fatal_exit.h"
-#include "show/control/memory_map.h"
+#include "show/program/dos_calls.h"
+#include "show/program/fatal_exit.h"
+#include "show/program/memory_map.h"
 
 namespace show {
 

@@ -8,10 +8,10 @@
 
 #include "card_bench.h"
 #include "s3m_writer.h"
-#include "show/control/dos_calls.h"
-#include "show/control/interrupt_services.h"
-#include "show/control/memory_map.h"
+#include "show/control/timer_service.h"
 #include "show/player/api.h"
+#include "show/program/dos_calls.h"
+#include "show/program/memory_map.h"
 
 using sb_test::CardBench;
 namespace player = show::player;

@@ -1,5 +1,7 @@
 // Start-up and the ways out: the module loader, the hex printer, the retrace wait and the
 // Right Shift exit.
+#include "show/control/start_up.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,11 +9,11 @@
 #include "machine/keyboard.h"
 #include "machine/vga.h"
 #include "show/assets/pictures.h"
-#include "show/control/dos_calls.h"
-#include "show/control/fatal_exit.h"
-#include "show/control/memory_map.h"
 #include "show/control/run_show.h"
 #include "show/display/vga_primitives.h"
+#include "show/program/dos_calls.h"
+#include "show/program/fatal_exit.h"
+#include "show/program/memory_map.h"
 #include "support/test_pc.h"
 
 using testing_support::TestPc;

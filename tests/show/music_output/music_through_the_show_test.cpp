@@ -13,12 +13,13 @@
 #include <map>
 
 #include "machine/sb_dsp.h"
-#include "show/control/dos_calls.h"
-#include "show/control/interrupt_services.h"
-#include "show/control/memory_map.h"
 #include "show/control/music.h"
 #include "show/control/run_show.h"
+#include "show/control/start_up.h"
+#include "show/control/timer_service.h"
 #include "show/player/api.h"
+#include "show/program/dos_calls.h"
+#include "show/program/memory_map.h"
 #include "show/setup/sound_config.h"
 #include "support/test_pc.h"
 
@@ -37,11 +38,6 @@ struct Played {
   double longest_pause_at = 0;      // seconds into the music
 };
 
-void link_data_files(TestPc& t) {
-  for (const char* name : {"korvadin.000", "korvadin.001", "korvadin.002"})
-    std::filesystem::create_symlink(std::string(KORVADIN_DATA_DIR) + "/" + name, t.directory.file(name));
-}
-
 void listen(TestPc& t, Played& played) {
   t.machine.sound_blaster->on_play = [&t, &played](uint8_t byte) {
     machine::Time now = t.machine.clock.now();
@@ -57,7 +53,7 @@ void listen(TestPc& t, Played& played) {
 
 Played played_in_the_show(const std::vector<uint8_t>& config) {
   TestPc t;
-  link_data_files(t);
+  t.directory.link_show_data();
   t.directory.write(show::CONFIG_FILE_NAME, config);
   Played played;
   listen(t, played);
@@ -67,21 +63,16 @@ Played played_in_the_show(const std::vector<uint8_t>& config) {
   return played;
 }
 
-// The show's start-up of the music, then nothing but the timer's polls.
+// The show's start-up, then nothing but the timer's polls.
 Played played_by_the_player_alone(const std::vector<uint8_t>& config, size_t bytes) {
   TestPc t;
-  link_data_files(t);
+  t.directory.link_show_data();
+  t.directory.write(show::CONFIG_FILE_NAME, config);
   Played played;
   listen(t, played);
   show::player::reset_player();
   t.run([&] {
-    show::dos::resize(show::PSP_SEGMENT, show::PROGRAM_PARAGRAPHS);
-    uint16_t module = show::load_whole_file(show::MODULE_FILE_NAME);
-    show::init_music(show::SoundSettings{config[1], config[2], config[3], uint16_t(config[4] | config[5] << 8)});
-    show::load_music(module, show::loaded_file_paragraphs());
-    show::start_music();
-    show::timer_divisor = show::TIMER_DIVISOR_70HZ;
-    show::install_timer();
+    show::start_show();
     while (played.bytes.size() < bytes) machine::pc().halt();
     show::restore_timer();
     show::stop_music();

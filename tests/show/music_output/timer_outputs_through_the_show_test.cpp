@@ -61,8 +61,7 @@ struct Show {
 
 Show whole_show(const std::vector<uint8_t>& config) {
   TestPc t;
-  for (const char* name : {"korvadin.000", "korvadin.001", "korvadin.002"})
-    std::filesystem::create_symlink(std::string(KORVADIN_DATA_DIR) + "/" + name, t.directory.file(name));
+  t.directory.link_show_data();
   t.directory.write(show::CONFIG_FILE_NAME, config);
   Show show;
   t.machine.vga->on_retrace = [&] {

@@ -9,7 +9,7 @@
 
 #include "machine/machine.h"
 #include "machine/pc.h"
-#include "show/control/memory_map.h"
+#include "show/program/memory_map.h"
 #include "show/scenes/3d/mesh.h"
 
 namespace show::testing {

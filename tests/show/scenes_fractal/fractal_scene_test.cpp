@@ -13,10 +13,10 @@
 #include "host/png_writer.h"
 #include "machine/machine.h"
 #include "machine/vga.h"
-#include "show/control/interrupt_services.h"
-#include "show/control/memory_map.h"
-#include "show/control/tick_count.h"
+#include "show/control/timer_service.h"
 #include "show/display/vga_primitives.h"
+#include "show/program/memory_map.h"
+#include "show/program/tick_count.h"
 #include "show/scenes/fractal_shapes.h"
 
 namespace show {

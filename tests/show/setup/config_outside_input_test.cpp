@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "machine/audio_mixer.h"
-#include "show/control/dos_calls.h"
-#include "show/control/interrupt_services.h"
-#include "show/control/memory_map.h"
 #include "show/control/music.h"
-#include "show/control/run_show.h"
-#include "show/control/tick_count.h"
+#include "show/control/start_up.h"
+#include "show/control/timer_service.h"
 #include "show/player/api.h"
+#include "show/program/dos_calls.h"
+#include "show/program/memory_map.h"
+#include "show/program/tick_count.h"
 #include "show/setup/sound_config.h"
 #include "show/setup/sound_setup.h"
 #include "support/test_pc.h"
@@ -35,25 +35,14 @@ constexpr double QUIET_RMS = 20;  // in 16-bit units: nothing but rounding
 
 Outcome start_music_from(const std::vector<uint8_t>& config_file) {
   TestPc t;  // the default machine: a Sound Blaster Pro at 220h, IRQ 7, DMA 1
-  std::filesystem::copy_file(std::string(KORVADIN_DATA_DIR) + "/" + show::MODULE_FILE_NAME,
-                             t.directory.file(show::MODULE_FILE_NAME));
+  t.directory.link_show_data();
   t.directory.write(show::CONFIG_FILE_NAME, config_file);
   t.machine.power_off_at(machine::from_seconds(30));
   show::player::reset_player();
   Outcome outcome;
   machine::Time music_start = 0;
   t.run([&] {
-    // run_show's start-up, without the frame stream.
-    show::dos::resize(show::PSP_SEGMENT, show::PROGRAM_PARAGRAPHS);
-    uint16_t module = show::load_whole_file(show::MODULE_FILE_NAME);
-    show::install_keyboard();
-    show::init_music(show::sound_setup());
-    show::restore_keyboard();
-    show::load_music(module, show::loaded_file_paragraphs());
-    show::start_music();
-    show::tick_count.set(0);
-    show::timer_divisor = show::TIMER_DIVISOR_70HZ;
-    show::install_timer();
+    show::start_show();
     music_start = machine::pc().now();
     while (machine::pc().now() - music_start < machine::from_seconds(MUSIC_SECONDS)) machine::pc().halt();
     outcome.ticks = show::tick_count.get();

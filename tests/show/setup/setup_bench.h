@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "machine/keyboard.h"
-#include "show/control/interrupt_services.h"
+#include "show/setup/keyboard_service.h"
 #include "show/setup/sound_config.h"
 #include "show/setup/sound_setup.h"
 #include "support/test_pc.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "machine/xms.h"
-#include "show/control/memory_map.h"
+#include "show/program/memory_map.h"
 #include "support/test_pc.h"
 
 using testing_support::TestPc;

@@ -1,6 +1,6 @@
 #include "show/player/outputs/irq.h"
 
-#include "show/control/memory_map.h"
+#include "show/program/memory_map.h"
 
 namespace show::player {
 

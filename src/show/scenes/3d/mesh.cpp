@@ -3,7 +3,7 @@
 #include <new>
 #include <type_traits>
 
-#include "show/control/memory_map.h"
+#include "show/program/memory_map.h"
 
 namespace show {
 

@@ -1,8 +1,8 @@
 #include "show/scenes/3d/object_scene.h"
 
 #include "machine/pc.h"
-#include "show/control/tick_count.h"
 #include "show/display/vga_primitives.h"
+#include "show/program/tick_count.h"
 #include "show/scenes/3d/mesh.h"
 #include "show/scenes/3d/models.h"
 #include "show/scenes/3d/object_palette.h"

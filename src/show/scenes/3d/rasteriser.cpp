@@ -5,8 +5,8 @@
 
 #include "machine/pc.h"
 #include "show/assets/pictures.h"
-#include "show/control/memory_map.h"
 #include "show/display/vga_primitives.h"
+#include "show/program/memory_map.h"
 #include "show/scenes/3d/engine_costs.h"
 #include "show/scenes/3d/fixed_point.h"
 

@@ -1,9 +1,9 @@
-#include "show/control/dos_calls.h"
+#include "show/program/dos_calls.h"
 
 #include <cstring>
 
 #include "machine/pc.h"
-#include "show/control/memory_map.h"
+#include "show/program/memory_map.h"
 
 namespace show::dos {
 

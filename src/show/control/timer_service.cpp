@@ -1,14 +1,11 @@
-#include "show/control/interrupt_services.h"
+#include "show/control/timer_service.h"
 
-#include "show/control/memory_map.h"
-#include "show/control/tick_count.h"
 #include "show/pc_ports.h"
+#include "show/program/memory_map.h"
+#include "show/program/tick_count.h"
 
 namespace show {
 
-machine::Shared<int32_t> tick_count{0};
-machine::Shared<uint8_t> last_scancode{0};
-machine::Shared<uint8_t> key_event{0};
 uint16_t timer_divisor = TIMER_DIVISOR_70HZ;
 
 namespace {
@@ -18,23 +15,11 @@ using machine::pc;
 using machine::Registers;
 using namespace pc_ports;
 
-constexpr uint8_t KEYBOARD_ACKNOWLEDGE = 0x80;
-
-FarPtr saved_keyboard_vector;
 FarPtr saved_timer_vector;
 bool timer_is_installed = false;
 bool timer_is_shared = false;
 TimerHook timer_hook = nullptr;
 TimerSharer timer_sharer = nullptr;
-
-void keyboard_isr(Registers&) {
-  last_scancode.in_service() = pc().in8(KEYBOARD_DATA);
-  key_event.in_service() = 1;
-  uint8_t control = pc().in8(SYSTEM_CONTROL);
-  pc().out8(SYSTEM_CONTROL, control | KEYBOARD_ACKNOWLEDGE);
-  pc().out8(SYSTEM_CONTROL, control);
-  pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
-}
 
 void timer_isr(Registers&) {
   // The poll comes before the end of interrupt, so nothing else interrupts the player's mixing.
@@ -44,7 +29,6 @@ void timer_isr(Registers&) {
 }
 
 // Each install puts the service's code in place afresh, so a new machine always finds it.
-FarPtr keyboard_isr_address() { return pc().install_routine(CODE_SEGMENT, keyboard_isr); }
 FarPtr timer_isr_address() { return pc().install_routine(CODE_SEGMENT, timer_isr); }
 
 void program_timer(uint16_t divisor) {
@@ -58,22 +42,6 @@ void program_timer(uint16_t divisor) {
 void set_timer_hook(TimerHook hook) { timer_hook = hook; }
 void set_timer_sharer(TimerSharer sharer) { timer_sharer = sharer; }
 bool timer_installed() { return timer_is_installed; }
-
-void install_keyboard() {
-  pc().cli();
-  saved_keyboard_vector = pc().get_vector(KEYBOARD_VECTOR);
-  pc().set_vector(KEYBOARD_VECTOR, keyboard_isr_address());
-  pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
-  pc().out8(PIC_MASTER_MASK, 0x00);
-  pc().sti();
-}
-
-void restore_keyboard() {
-  pc().cli();
-  pc().set_vector(KEYBOARD_VECTOR, saved_keyboard_vector);
-  pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
-  pc().sti();
-}
 
 void install_timer() {
   // A music output that plays one byte per timer interrupt holds the timer at its sample rate.

@@ -6,8 +6,13 @@
 
 namespace show {
 
-// Undoes the timer service and the player, returns to text mode, prints the error code (as
-// "00" and two hex digits) and the message, and ends the process.
+// What must be undone before the program ends on an error (the timer service and the music);
+// the program's start-up names it, the parts below it that can fail only call fatal_exit.
+using ExitCleanup = void (*)();
+void set_exit_cleanup(ExitCleanup cleanup);
+
+// Runs the cleanup, returns to text mode, prints the error code (as "00" and two hex digits) and
+// the message, and ends the process.
 [[noreturn]] void fatal_exit(const char* message, std::optional<uint8_t> error_code = std::nullopt);
 // Four upper-case hex digits through DOS character output.
 void print_hex16(uint16_t value);

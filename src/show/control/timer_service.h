@@ -1,5 +1,5 @@
-// The program's own keyboard service (only while the sound setup runs) and its 70 Hz timer
-// service (from the start of the music to the end of the show).
+// The program's 70 Hz timer service, from the start of the music to the end of the program: it
+// counts tick_count and polls the music.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +11,9 @@ namespace show {
 // 1,193,182 / 17,019 = 70.11 interrupts per second.
 constexpr uint16_t TIMER_DIVISOR_70HZ = 0x427B;
 
-// The last byte read from the keyboard data port, and the flag every keyboard interrupt sets.
-extern machine::Shared<uint8_t> last_scancode;
-extern machine::Shared<uint8_t> key_event;
 // The reload value install_timer programs; run_show sets it before the one install.
 extern uint16_t timer_divisor;
 
-void install_keyboard();
-void restore_keyboard();
 void install_timer();
 void restore_timer();
 bool timer_installed();
