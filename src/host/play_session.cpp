@@ -12,9 +12,8 @@
 #include "host/play_monitor.h"
 #include "host/sdl_resampler.h"
 #include "host/wav_writer.h"
-#include "machine/dos.h"
 #include "machine/machine.h"
-#include "show/pc_ports.h"
+#include "show/control/play_module.h"
 #include "show/player/api.h"
 #include "show/player/mixer.h"
 #include "show/player/output_timing.h"
@@ -26,66 +25,9 @@ namespace host {
 namespace {
 
 namespace sp = show::player;
-using machine::Registers;
-using namespace show::pc_ports;
 
-constexpr uint16_t PROGRAM_PARAGRAPHS = 0x0100;
-constexpr uint16_t POLL_DIVISOR = 17045;  // 70 Hz
 constexpr machine::Time AUDIO_FLUSH_PERIOD = 20 * machine::MILLISECOND;
 constexpr machine::Time POSITION_DISPLAY_PERIOD = 100 * machine::MILLISECOND;
-
-// What the program found wrong, said once by the session.
-struct ProgramFailure {
-  std::string message;
-};
-
-Registers player(sp::PlayerFunction function, Registers r = {}) {
-  r.set_al(uint8_t(function));
-  r.carry = false;
-  sp::player_call(r);
-  return r;
-}
-
-void program_timer(uint16_t divisor) {
-  machine::pc().out8(PIT_CONTROL, COUNTER_0_SQUARE_WAVE);
-  machine::pc().out8(PIT_COUNTER_0, uint8_t(divisor));
-  machine::pc().out8(PIT_COUNTER_0, uint8_t(divisor >> 8));
-}
-
-// The timer service: a poll, then the end of interrupt, as the show's own service does it.
-void poll_service(Registers&) {
-  player(sp::PlayerFunction::Poll);
-  machine::pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
-}
-
-// The program gives DOS back all memory but its own block, as a DOS program does at its start.
-void shrink_program() {
-  Registers r;
-  r.ax = DOS_RESIZE;
-  r.es = machine::Dos::PSP_SEGMENT;
-  r.bx = PROGRAM_PARAGRAPHS;
-  machine::pc().interrupt(DOS_INTERRUPT, r);
-}
-
-// After PlayerInit, which takes the player's mixing buffers: whatever fits in what DOS still has
-// free plays; the machine's memory is the only limit.
-uint16_t allocate_image(const std::vector<uint8_t>& image) {
-  machine::Pc& pc = machine::pc();
-  size_t paragraphs = (image.size() + 15) / 16;
-  Registers r;
-  r.ax = DOS_ALLOCATE;
-  r.bx = uint16_t(std::min<size_t>(paragraphs, 0xFFFF));
-  if (paragraphs <= 0xFFFF) pc.interrupt(DOS_INTERRUPT, r);
-  if (paragraphs > 0xFFFF || r.carry) {
-    r.ax = DOS_ALLOCATE;
-    r.bx = 0xFFFF;  // asks for more than there is: DOS answers with the largest free block
-    pc.interrupt(DOS_INTERRUPT, r);
-    throw ProgramFailure{"too large: the module needs " + std::to_string(image.size()) + " bytes of memory, and " +
-                         std::to_string(size_t(r.bx) * 16) + " bytes of conventional memory are free"};
-  }
-  pc.copy_in(machine::FarPtr{r.ax, 0}, image.data(), image.size());
-  return r.ax;
-}
 
 // The machine the player needs: the chosen card where the options say it is.
 machine::MachineConfig machine_for(const PlayOptions& options) {
@@ -102,6 +44,23 @@ machine::MachineConfig machine_for(const PlayOptions& options) {
     config.gus_irq = device_irq(options);
   }
   return config;
+}
+
+// What the program found wrong, in a line of its own; empty when the module played.
+std::string failure_text(const show::ModulePlayResult& result, const PlayOptions& options, size_t image_bytes) {
+  switch (result.outcome) {
+    case show::ModulePlayOutcome::Played: return "";
+    case show::ModulePlayOutcome::NoDevice: {
+      char port[8];
+      snprintf(port, sizeof port, "%Xh", unsigned(device_port(options)));
+      return std::string("no ") + device_name(options.device) + " answers at port " + port;
+    }
+    case show::ModulePlayOutcome::TooLarge:
+      return "too large: the module needs " + std::to_string(image_bytes) + " bytes of memory, and " +
+             std::to_string(result.free_bytes) + " bytes of conventional memory are free";
+    case show::ModulePlayOutcome::Unplayable: return result.load_error;
+  }
+  return "";
 }
 
 }  // namespace
@@ -145,90 +104,61 @@ int run_play_session(const PlayOptions& options, LiveAudio* live) {
     wav.write(sound);
     if (live) live->play(sound);
   };
-  std::string failure;
-
-  machine.run_program([&] {
-    machine::Pc& pc = machine::pc();
-    try {
-      shrink_program();
-      Registers init;
-      init.set_ah(device_byte(options));
-      init.bx = uint16_t((device_irq(options) << 8) | device_rate_index(options));
-      init.dx = device_port(options);
-      if (player(sp::PlayerFunction::Init, init).carry) {
-        char port[8];
-        snprintf(port, sizeof port, "%Xh", unsigned(device_port(options)));
-        throw ProgramFailure{std::string("no ") + device_name(options.device) + " answers at port " + port};
-      }
-      Registers load;
-      load.dx = allocate_image(module.image);
-      load.cx = uint16_t((module.image.size() + 15) / 16);
-      if (player(sp::PlayerFunction::Load, load).carry)
-        throw ProgramFailure{sp::load_error_text(sp::last_load_error())};
-    } catch (const ProgramFailure& f) {
-      failure = f.message;
-      return;
-    }
-    machine::FarPtr saved_timer = pc.get_vector(TIMER_VECTOR);
-    machine::FarPtr poller = pc.install_routine(machine::Dos::CODE_SEGMENT, poll_service);
-    pc.cli();
-    pc.set_vector(TIMER_VECTOR, poller);
-    program_timer(POLL_DIVISOR);
-    pc.sti();
-
-    player(sp::PlayerFunction::ResumePoll);
-    player(sp::PlayerFunction::Start);
-    // The timer-driven outputs take the timer over at their start; the polls then ride on
-    // their per-sample service at the same 70 Hz.
-    sp::PlayerShareTimer(poller, POLL_DIVISOR);
-    const machine::Time start_time = machine.clock.now();
+  show::ModulePlayRequest request{.device_byte = device_byte(options),
+                                  .rate_index = device_rate_index(options),
+                                  .irq = device_irq(options),
+                                  .port = device_port(options),
+                                  .image = module.image};
+  machine::Time start_time = 0;
+  machine::Time end_time = machine::Clock::NEVER;
+  machine::Time next_flush = 0;
+  machine::Time next_display = 0;
+  auto started = [&] {
+    start_time = machine.clock.now();
     // What came before the music is not kept (the host mixer's output runs a fixed latency
     // behind the clock).
     take_sound(start_time + machine::AudioMixer::LATENCY, false);
-    machine::Time end_time = machine::Clock::NEVER;
     if (options.seconds) {
       end_time = start_time + machine::from_seconds(*options.seconds);
       monitor.set_end_frame(uint64_t(std::llround(*options.seconds * sp::mix_rate)));
     }
-
-    machine::Time next_flush = machine.clock.now() + AUDIO_FLUSH_PERIOD;
-    machine::Time next_display = machine.clock.now();
-    for (;;) {
-      // The song ends where its first repeated row would sound: on a software output one turn
-      // of the ring after it was mixed, on the card's own voices when its tick comes.
-      if (!options.loop && monitor.repeated())
-        end_time =
-            std::min(end_time, gus ? monitor.repeat_time() : start_time + sp::output_duration(monitor.end_frame()));
-      machine::Time now = machine.clock.now();
-      if (now >= end_time) break;
-      if (now >= next_flush) {
-        take_sound(std::min(now, end_time), true);
-        next_flush = now + AUDIO_FLUSH_PERIOD;
-      }
-      if (live && now >= next_display) {
-        fprintf(stderr, "\r  order %3u  pattern %3u  row %2u ", unsigned(monitor.order()),
-                unsigned(sp::order_entry(monitor.order())), unsigned(monitor.row()));
-        next_display = now + POSITION_DISPLAY_PERIOD;
-      }
-      pc.halt();
+    next_flush = machine.clock.now() + AUDIO_FLUSH_PERIOD;
+    next_display = machine.clock.now();
+  };
+  auto keep_playing = [&] {
+    // The song ends where its first repeated row would sound: on a software output one turn
+    // of the ring after it was mixed, on the card's own voices when its tick comes.
+    if (!options.loop && monitor.repeated())
+      end_time =
+          std::min(end_time, gus ? monitor.repeat_time() : start_time + sp::output_duration(monitor.end_frame()));
+    machine::Time now = machine.clock.now();
+    if (now >= end_time) {
+      // The last stretch, with what is still inside the mixer's converters.
+      sound.clear();
+      machine.audio.finish(end_time, sound);
+      wav.write(sound);
+      if (live) live->play(sound);
+      return false;
     }
-    // The last stretch, with what is still inside the mixer's converters.
-    sound.clear();
-    machine.audio.finish(end_time, sound);
-    wav.write(sound);
-    if (live) live->play(sound);
-
-    player(sp::PlayerFunction::Stop);
-    pc.cli();
-    program_timer(0);
-    pc.set_vector(TIMER_VECTOR, saved_timer);
-    pc.sti();
-  });
+    if (now >= next_flush) {
+      take_sound(std::min(now, end_time), true);
+      next_flush = now + AUDIO_FLUSH_PERIOD;
+    }
+    if (live && now >= next_display) {
+      fprintf(stderr, "\r  order %3u  pattern %3u  row %2u ", unsigned(monitor.order()),
+              unsigned(sp::order_entry(monitor.order())), unsigned(monitor.row()));
+      next_display = now + POSITION_DISPLAY_PERIOD;
+    }
+    return true;
+  };
+  show::ModulePlayResult result;
+  machine.run_program([&] { result = show::play_module(request, started, keep_playing); });
 
   if (live) {
     fprintf(stderr, "\n");
     live->drain();
   }
+  std::string failure = failure_text(result, options, module.image.size());
   if (!failure.empty()) {
     fprintf(stderr, "korvadin-play: %s: %s\n", path.c_str(), failure.c_str());
     return 1;

@@ -1,6 +1,6 @@
-// One run of korvadin-play: a fresh virtual PC, the module in its DOS memory, and the player
-// driven through its functions as a DOS program drives it: PlayerInit, PlayerLoad,
-// PlayerResumePoll, PlayerStart, PlayerPoll from a 70 Hz timer service, PlayerStop.
+// One run of korvadin-play: a fresh virtual PC running the module player's DOS program
+// (show/control/play_module.h), with the host collecting its sound, tracing the player's state
+// and deciding where the song ends.
 #pragma once
 
 #include "host/play_options.h"

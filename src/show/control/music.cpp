@@ -21,30 +21,27 @@ Registers call_player(PlayerFunction function, Registers r = {}) {
 
 void poll_music() { call_player(PlayerFunction::Poll); }
 
-bool share_timer_with_music(machine::FarPtr service, uint16_t divisor) {
-  return player::PlayerShareTimer(service, divisor);
-}
-
 }  // namespace
 
-void init_music(const SoundSettings& settings) {
+bool init_music(const SoundSettings& settings) {
   Registers r;
   r.set_ah(settings.device_code);
   r.bx = uint16_t((settings.irq << 8) | settings.rate_code);
   r.dx = settings.port;
-  call_player(PlayerFunction::Init, r);  // the result is not examined
+  return !call_player(PlayerFunction::Init, r).carry;
 }
 
-void load_music(uint16_t segment, uint16_t paragraphs) {
+bool load_music(uint16_t segment, uint16_t paragraphs) {
   Registers r;
   r.dx = segment;
   r.cx = paragraphs;
-  call_player(PlayerFunction::Load, r);
+  bool playable = !call_player(PlayerFunction::Load, r).carry;
   call_player(PlayerFunction::ResumePoll);
   // From now on the clip load feeds the music after each block and the timer service polls it.
   set_stream_load_poll(poll_music);
   set_timer_hook(poll_music);
-  set_timer_sharer(share_timer_with_music);
+  set_timer_sharer(player::PlayerShareTimer);
+  return playable;
 }
 
 void start_music() {

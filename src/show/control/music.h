@@ -1,4 +1,4 @@
-// The show's side of the music player: the calls run_show makes through the player's one entry,
+// The program's side of the music player: the calls the show and the module player make through the player's one entry,
 // and whether the player has been started (so that the error exits stop it only then).
 #pragma once
 
@@ -8,11 +8,12 @@
 
 namespace show {
 
-// PlayerInit with the four settings exactly as sound_setup returned them.
-void init_music(const SoundSettings& settings);
+// PlayerInit with the four settings exactly as sound_setup returned them; false when no card
+// answered (the show plays on regardless).
+bool init_music(const SoundSettings& settings);
 // PlayerLoad with the module image, then PlayerResumePoll; from here on the timer service and
-// the clip load poll the player.
-void load_music(uint16_t segment, uint16_t paragraphs);
+// the clip load poll the player. False when the player found the module unplayable.
+bool load_music(uint16_t segment, uint16_t paragraphs);
 // PlayerStart.
 void start_music();
 bool music_started();

@@ -16,8 +16,8 @@ using machine::Registers;
 using namespace pc_ports;
 
 FarPtr saved_timer_vector;
-bool timer_is_installed = false;
-bool timer_is_shared = false;
+bool timer_is_installed = false;  // on the timer's vector
+bool timer_is_shared = false;     // riding on the music output's own service
 TimerHook timer_hook = nullptr;
 TimerSharer timer_sharer = nullptr;
 
@@ -41,15 +41,14 @@ void program_timer(uint16_t divisor) {
 
 void set_timer_hook(TimerHook hook) { timer_hook = hook; }
 void set_timer_sharer(TimerSharer sharer) { timer_sharer = sharer; }
-bool timer_installed() { return timer_is_installed; }
+bool timer_installed() { return timer_is_installed || timer_is_shared; }
 
-void install_timer() {
+void install_timer(bool acknowledge_pending) {
   // A music output that plays one byte per timer interrupt holds the timer at its sample rate.
   // Taking the vector and the rate from it would silence the music, so the service rides on the
   // output's own and is called at the rate `timer_divisor` asks for: tick_count, the polls and
   // the scenes keep their pace.
   if (timer_sharer && timer_sharer(timer_isr_address(), timer_divisor)) {
-    timer_is_installed = true;
     timer_is_shared = true;
     return;
   }
@@ -57,24 +56,28 @@ void install_timer() {
   saved_timer_vector = pc().get_vector(TIMER_VECTOR);
   pc().set_vector(TIMER_VECTOR, timer_isr_address());
   program_timer(timer_divisor);
-  pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
+  if (acknowledge_pending) pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
   timer_is_installed = true;
   pc().sti();
+}
+
+void share_timer_with_music() {
+  if (timer_sharer && timer_sharer(timer_isr_address(), timer_divisor)) timer_is_shared = true;
 }
 
 void restore_timer() {
   if (timer_is_shared) {
     timer_sharer(machine::FarPtr{}, 0);
-    timer_is_installed = false;
     timer_is_shared = false;
-    return;
   }
-  pc().cli();
-  pc().set_vector(TIMER_VECTOR, saved_timer_vector);
-  program_timer(0);
-  pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
+  if (timer_is_installed) {
+    pc().cli();
+    pc().set_vector(TIMER_VECTOR, saved_timer_vector);
+    program_timer(0);
+    pc().out8(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
+    pc().sti();
+  }
   timer_is_installed = false;
-  pc().sti();
 }
 
 }  // namespace show

@@ -14,7 +14,14 @@ constexpr uint16_t TIMER_DIVISOR_70HZ = 0x427B;
 // The reload value install_timer programs; run_show sets it before the one install.
 extern uint16_t timer_divisor;
 
-void install_timer();
+// Puts the service on the timer at `timer_divisor`, or onto the music's output when that holds
+// the timer already. The show acknowledges a tick that may have come while the vector changed; a
+// program that installs before anything has run has none to acknowledge.
+void install_timer(bool acknowledge_pending = true);
+// For a program that starts the music after its timer service: when the output took the timer at
+// its start, the service rides on it from now on.
+void share_timer_with_music();
+// Takes the service off the music's output and the timer, whichever it is on.
 void restore_timer();
 bool timer_installed();
 

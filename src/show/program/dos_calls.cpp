@@ -86,6 +86,13 @@ std::optional<uint16_t> allocate(uint16_t paragraphs) {
   return r.ax;
 }
 
+uint16_t largest_free_block() {
+  Registers r;
+  r.ax = 0x4800;
+  r.bx = 0xFFFF;
+  return call(r).bx;
+}
+
 bool resize(uint16_t segment, uint16_t paragraphs) {
   Registers r;
   r.ax = 0x4A00;
