@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "show/player/mixer.h"
-#include "show/player/outputs/gus.h"
 #include "show/player/outputs/irq.h"
+#include "show/player/outputs/output.h"
 #include "show/player/outputs/sample_timer.h"
-#include "show/player/outputs/sound_blaster.h"
+#include "show/player/render.h"
 #include "show/player/sequencer.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
@@ -19,9 +19,6 @@ using machine::Registers;
 uint16_t player_flags = 0;
 DeviceSettings device;
 
-bool is_gus() { return device.device_code == DEVICE_GUS; }
-bool is_dma_output() { return device.device_code == DEVICE_SB || device.device_code == DEVICE_SBPRO; }
-
 namespace {
 
 using PlayerFunctionEntry = void (*)(Registers&);
@@ -33,9 +30,6 @@ constexpr PlayerFunctionEntry DISPATCH[PLAYER_FUNCTION_COUNT] = {
 constexpr uint8_t ALL_LINES_UNMASKED = 0x00;
 constexpr uint16_t CONVENTIONAL_MEMORY_END_SEGMENT = 0xA000;
 constexpr uint32_t PARAGRAPH_BYTES = 16;
-constexpr uint8_t FM_WIDE_GAIN = 0x60;
-constexpr uint16_t FM_NARROW_HEADROOM = 0x60;
-constexpr uint8_t SAMPLE_TIMER_IRQ = 0;
 
 // Set while a poll (or the start's first fill) mixes: a poll that finds it set leaves the ring
 // to the one already at work, so no two ever mix at once. The region it would have mixed is
@@ -51,8 +45,6 @@ bool claim_mixing() {
   if (enabled) pc().sti();
   return claimed;
 }
-
-bool software_output() { return !is_gus(); }
 
 }  // namespace
 
@@ -74,46 +66,9 @@ void PlayerInit(Registers& r) {
   device.base_port = r.dx;
   device.irq = r.bh();
   device.output_ready = true;
-  r.carry = false;
-  if (is_gus()) {
-    gus_reset();
-    device.service = gus_timer_isr;
-    return;
-  }
-  if (device.device_code >= DEVICE_SPEAKER) player_flags |= flag::WIDE_MIX;
   // An index past the table takes its last rate.
   uint8_t rate_index = std::min<uint8_t>(r.bl(), MIX_RATE_COUNT - 1);
-  uint16_t rate = MIX_RATES[rate_index].rate_hz;
-  if (device.device_code == DEVICE_SBPRO) sbpro_set_output_mode(flag_set(flag::STEREO));
-  mix_rate = flag_set(flag::STEREO) ? uint16_t(rate / 2) : rate;
-  bool buffers = allocate_mix_buffers();
-  switch (device.device_code) {
-    case DEVICE_SB:
-    case DEVICE_SBPRO:
-      device.output_ready = sb_init(rate_index);
-      r.carry = !device.output_ready;
-      device.service = sb_block_isr;
-      break;
-    case DEVICE_LPT_DAC:
-      device.service = lpt_dac_isr;
-      device.irq = SAMPLE_TIMER_IRQ;
-      break;
-    case DEVICE_SPEAKER:
-      build_speaker_map();
-      device.service = speaker_isr;
-      device.irq = SAMPLE_TIMER_IRQ;
-      break;
-    default:
-      opl_dac_setup();
-      device.service = opl_dac_isr;
-      device.irq = SAMPLE_TIMER_IRQ;
-      wide_gain = FM_WIDE_GAIN;
-      narrow_headroom = FM_NARROW_HEADROOM;
-      build_volume_tables();
-      break;
-  }
-  // Without its buffers a software output has nothing to play: it is never started.
-  if (!buffers) device.output_ready = false;
+  r.carry = !output().init(rate_index);
 }
 
 void PlayerStart(Registers&) {
@@ -123,10 +78,11 @@ void PlayerStart(Registers&) {
   // up every later write to it.
   if (!device.output_ready) return;
   player_flags |= flag::STARTED;
-  if (is_gus()) {
+  const OutputOps& out = output();
+  if (!out.play_position) {  // the card's voices play: nothing to mix ahead
     start_song();
     install_irq_vector(device.irq, device.service);
-    gus_start_timer(song.ticks_per_second);
+    out.start();
     return;
   }
   claim_mixing();
@@ -134,42 +90,28 @@ void PlayerStart(Registers&) {
   mix_region(0, RING_BYTES);
   mixing = false;
   install_irq_vector(device.irq, device.service);
-  if (is_dma_output()) {
-    sb_start();
-    return;
-  }
-  if (device.device_code == DEVICE_SPEAKER) speaker_setup();
-  start_sample_timer();
+  out.start();
 }
 
 void PlayerStop(Registers&) {
   if (!flag_set(flag::STARTED)) return;
   player_flags &= uint16_t(~flag::STARTED);
   restore_irq_vector();
-  if (is_gus()) {
-    pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
-    gus_stop_timer();
-    gus_reset();
-  } else if (is_dma_output()) {
-    sb_stop();
-  } else {
-    stop_sample_timer();
-  }
+  output().stop();
 }
 
 void PlayerPoll(Registers&) {
-  if (is_gus() || flag_set(flag::POLL_SUSPENDED)) return;
+  const OutputOps& out = output();
+  if (!out.play_position || flag_set(flag::POLL_SUSPENDED)) return;
   // Before the start the song has no tick length and the output plays nothing to refill.
-  if (!flag_set(flag::STARTED) || !software_output()) return;
+  if (!flag_set(flag::STARTED)) return;
   if (!claim_mixing()) return;
-  uint16_t position = is_dma_output() ? sb_play_position() : uint16_t(soft_play_position & (RING_BYTES - 2));
-  refill_ring(position);
+  refill_ring(out.play_position());
   mixing = false;
 }
 
 bool PlayerShareTimer(machine::FarPtr service, uint16_t divisor) {
-  bool timer_output = flag_set(flag::STARTED) && software_output() && !is_dma_output();
-  if (!timer_output) return false;
+  if (!flag_set(flag::STARTED) || !output().holds_timer) return false;
   share_sample_timer(service, service == machine::FarPtr{} ? 0 : divisor);
   return true;
 }

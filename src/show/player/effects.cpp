@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "show/player/api.h"
-#include "show/player/outputs/gus.h"
+#include "show/player/outputs/output.h"
 #include "show/player/sequencer.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
@@ -31,7 +31,7 @@ void set_tempo(uint8_t info) {
   if (ticks_per_second == 0) return;  // tempo below 3 has no tick rate: ignored
   song.ticks_per_second = ticks_per_second;
   update_timing();
-  if (is_gus()) gus_start_timer(ticks_per_second);
+  if (const VoiceOps* voices = output().voices) voices->tempo_changed(ticks_per_second);
 }
 
 void set_vibrato_memory(ChannelState& channel, uint8_t info) {
@@ -160,9 +160,9 @@ void retrigger_tick(uint8_t c) {
   channel.position_frac = 0;
   channel.active = 1;
   channel.volume = retriggered_volume(channel.volume, high_nibble(channel.param));
-  if (is_gus()) {
-    gus_stop_voice(c);
-    gus_start_voice(c, channel.instrument);
+  if (const VoiceOps* voices = output().voices) {
+    voices->stop_voice(c);
+    voices->start_voice(c, channel.instrument);
     apply_volume(c);
   }
 }
@@ -175,7 +175,7 @@ void special_tick(uint8_t c) {
       if (y <= 1) {
         channel.command = 0;
         channel.active = 0;
-        if (is_gus()) gus_ramp_volume(c, GUS_SILENT_VOLUME);
+        if (const VoiceOps* voices = output().voices) voices->set_volume(c, 0);
       } else {
         channel.param = uint8_t((effect::NOTE_CUT << 4) | (y - 1));
       }
@@ -184,10 +184,10 @@ void special_tick(uint8_t c) {
       if (y <= 1) {
         channel.command = 0;
         channel.active = 1;
-        if (is_gus()) {
-          gus_stop_voice(c);
+        if (const VoiceOps* voices = output().voices) {
+          voices->stop_voice(c);
           apply_pitch(c, channel.period);
-          gus_start_voice(c, channel.instrument);
+          voices->start_voice(c, channel.instrument);
           apply_volume(c);
         }
       } else {

@@ -6,8 +6,8 @@
 #include "show/pc_ports.h"
 #include "show/player/api.h"
 #include "show/player/mix_loop.h"
+#include "show/player/outputs/output.h"
 #include "show/player/outputs/sample_timer.h"
-#include "show/player/sequencer.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
 
@@ -236,20 +236,8 @@ uint8_t narrowing(uint16_t wide_word) {
   return mix_buffers.narrowing_table[sum];
 }
 
-void refill_ring(uint16_t play_position) {
-  uint16_t p = play_position & uint16_t(RING_BYTES - 2);
-  uint16_t previous = last_play_position;
-  last_play_position = p;
-  if (p > previous) {
-    mix_region(previous, uint16_t(p - previous));
-  } else {
-    mix_region(previous, uint16_t(RING_BYTES - previous));
-    if (p != 0) mix_region(0, p);
-  }
-}
-
-void mix_region(uint16_t start, uint16_t byte_count) {
-  if (!mix_buffers.ready || start >= RING_BYTES) return;
+bool begin_region(uint16_t start, uint16_t& byte_count) {
+  if (!mix_buffers.ready || start >= RING_BYTES) return false;
   byte_count = std::min<uint16_t>(byte_count, uint16_t(RING_BYTES - start));
   if (wide()) {
     for (uint16_t i = 0; i < byte_count; ++i) {
@@ -261,9 +249,14 @@ void mix_region(uint16_t start, uint16_t byte_count) {
     std::memset(mix_buffers.output_ring + start, SILENCE_BYTE, byte_count);
     mix_cursor = start;
   }
-  render_frames(stereo() ? uint16_t(byte_count / 2) : byte_count);
+  return true;
+}
+
+uint16_t region_frames(uint16_t byte_count) { return stereo() ? uint16_t(byte_count / 2) : byte_count; }
+
+void end_region(uint16_t start, uint16_t byte_count) {
   if (wide()) {
-    bool mapped = device.device_code == DEVICE_SPEAKER || device.device_code >= DEVICE_OPL;
+    bool mapped = output().maps_bytes;
     for (uint16_t i = 0; i < byte_count; ++i) {
       uint8_t out = narrowing(uint16_t(mix_buffers.wide_buffer[2 * i] | (mix_buffers.wide_buffer[2 * i + 1] << 8)));
       mix_buffers.output_ring[start + i] = mapped ? device_byte_map[out] : out;

@@ -56,9 +56,13 @@ bool allocate_mix_buffers();
 void build_volume_tables();
 void build_mix_loop();
 uint8_t narrowing(uint16_t wide_word);
-void refill_ring(uint16_t play_position);
-void mix_region(uint16_t start, uint16_t byte_count);
+// A region of the ring in the three steps the render loop runs around the sequencer's ticks:
+// cleared (false when there are no buffers to mix into; `byte_count` is cut at the ring's end),
+// the channels added frame by frame, then narrowed to output bytes and charged to the processor.
+bool begin_region(uint16_t start, uint16_t& byte_count);
+uint16_t region_frames(uint16_t byte_count);
 void mix_channels(uint16_t frames);
+void end_region(uint16_t start, uint16_t byte_count);
 // Renders one channel for at most RUN_MAX frames from accumulator offset `at`; false when the
 // channel passed the end of a sample that does not loop. `at` is left where its output stopped.
 bool mix_channel_run(uint8_t channel, uint16_t frames, uint16_t& at);

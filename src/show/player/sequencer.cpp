@@ -5,7 +5,7 @@
 #include "show/player/api.h"
 #include "show/player/effects.h"
 #include "show/player/mixer.h"
-#include "show/player/outputs/gus.h"
+#include "show/player/outputs/output.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
 
@@ -157,19 +157,6 @@ void update_timing() {
   song.speed_countdown = song.speed;
 }
 
-void render_frames(uint16_t frames) {
-  uint16_t remaining = frames;
-  uint16_t chunk = remaining >= song.samples_left ? song.samples_left : remaining;
-  if (chunk > 0) mix_channels(chunk);
-  while (chunk != remaining) {
-    remaining = uint16_t(remaining - chunk);
-    play_tick();
-    chunk = remaining < song.samples_left ? remaining : song.samples_left;
-    mix_channels(chunk);
-  }
-  song.samples_left = uint16_t(song.samples_left - chunk);
-}
-
 void play_tick() {
   song.samples_left = song.samples_per_tick;
   for (uint8_t c = 0; c < song.channel_count && c < CHANNELS; ++c)
@@ -192,7 +179,7 @@ void read_row() {
   for (ChannelState& channel : channels) channel.vibrato_flags &= uint8_t(~vibrato_flag::THIS_ROW);
   decode_row();
   end_vibratos();
-  if (is_gus()) gus_row_update();
+  if (const VoiceOps* voices = output().voices) voices->row_read();
   song.row = uint8_t(song.row + 1);
   if (song.row >= ROWS_PER_PATTERN || flag_set(flag::BREAK_PENDING)) advance_order();
 }
@@ -243,14 +230,14 @@ uint16_t note_period(uint8_t note, uint8_t instrument) {
 }
 
 void apply_pitch(uint8_t channel, uint16_t period) {
-  if (is_gus())
-    gus_set_frequency(channel, period);
+  if (const VoiceOps* voices = output().voices)
+    voices->set_pitch(channel, period);
   else
     period_to_step(channel, period);
 }
 
 void apply_volume(uint8_t channel) {
-  if (is_gus()) gus_ramp_volume(channel, GUS_VOLUME_TABLE[std::min(channels[channel].volume, MAX_VOLUME)]);
+  if (const VoiceOps* voices = output().voices) voices->set_volume(channel, channels[channel].volume);
 }
 
 }  // namespace show::player

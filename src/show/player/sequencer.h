@@ -1,7 +1,7 @@
 // The sequencer moves the song through time in ticks: at every tick the current row's effect
 // commands act, and every `speed` ticks the next pattern row is read into the channel records.
-// On the software outputs ticks are counted in output frames (`render_frames`), so the song
-// advances exactly as fast as sound is produced.
+// On the software outputs ticks are counted in output frames (the render loop, render.h), so the
+// song advances exactly as fast as sound is produced.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,6 @@ constexpr uint16_t STANDARD_C2SPD = 8363;
 
 // PlayerStart: reads row 0 of the first pattern and computes the tick length.
 void start_song();
-// Produces n output frames: mixes up to each tick boundary and runs the tick there.
-void render_frames(uint16_t frames);
 void play_tick();
 void read_row();
 void advance_order();

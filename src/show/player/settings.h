@@ -24,8 +24,4 @@ struct DeviceSettings {
 
 extern DeviceSettings device;
 
-bool is_gus();
-// The Sound Blaster codes, whose play position is DMA channel 1's count.
-bool is_dma_output();
-
 }  // namespace show::player

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "show/player/outputs/gus.h"
+#include "show/player/outputs/output.h"
 #include "show/player/settings.h"
 
 namespace show::player {
@@ -111,10 +111,7 @@ LoadError load(uint16_t segment, uint32_t image_bytes, uint8_t* image_data) {
   song.pattern_offset = PATTERN_ROWS_OFFSET;
   song.row = 0;
 
-  if (is_gus()) {
-    gus_upload_samples();
-    for (uint8_t c = 0; c < CHANNELS; ++c) gus_set_pan(c, channels[c].pan_left ? GUS_PAN_LEFT : GUS_PAN_RIGHT);
-  }
+  if (const VoiceOps* voices = output().voices) voices->samples_loaded();
   return LoadError::None;
 }
 }  // namespace

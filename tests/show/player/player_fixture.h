@@ -12,6 +12,7 @@
 #include "s3m_writer.h"
 #include "show/player/api.h"
 #include "show/player/mixer.h"
+#include "show/player/render.h"
 #include "show/player/sequencer.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"

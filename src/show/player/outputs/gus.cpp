@@ -4,6 +4,7 @@
 
 #include "machine/gf1_registers.h"
 #include "show/player/outputs/irq.h"
+#include "show/player/outputs/output.h"
 #include "show/player/sequencer.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
@@ -310,5 +311,45 @@ void gus_timer_isr(machine::Registers&) {
   gus_ack_timer();
   acknowledge_irq(device.irq);
 }
+
+}  // namespace show::player
+
+namespace show::player {
+
+namespace {
+
+bool gus_output_init(uint8_t) {
+  gus_reset();
+  device.service = gus_timer_isr;
+  return true;
+}
+
+void gus_output_start() { gus_start_timer(song.ticks_per_second); }
+
+void gus_output_stop() {
+  pc().out8(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI);
+  gus_stop_timer();
+  gus_reset();
+}
+
+machine::Time nothing_mixed(uint64_t) { return 0; }
+
+void gus_samples_loaded() {
+  gus_upload_samples();
+  for (uint8_t c = 0; c < CHANNELS; ++c) gus_set_pan(c, channels[c].pan_left ? GUS_PAN_LEFT : GUS_PAN_RIGHT);
+}
+
+void gus_set_volume(uint8_t voice, uint8_t volume) {
+  gus_ramp_volume(voice, GUS_VOLUME_TABLE[std::min(volume, MAX_VOLUME)]);
+}
+
+const VoiceOps GUS_VOICES{gus_samples_loaded, gus_start_timer, gus_row_update, gus_set_frequency,
+                          gus_set_volume,     gus_stop_voice,  gus_start_voice};
+
+}  // namespace
+
+const OutputOps GUS_OUTPUT{gus_output_init,           gus_output_start, gus_output_stop,
+                           /*play_position=*/nullptr, nothing_mixed,    false,
+                           /*maps_bytes=*/false,      &GUS_VOICES};
 
 }  // namespace show::player

@@ -1,8 +1,11 @@
 #include "show/player/outputs/sample_timer.h"
 
 #include "show/pc_ports.h"
+#include "show/player/api.h"
 #include "show/player/mixer.h"
 #include "show/player/outputs/irq.h"
+#include "show/player/outputs/output.h"
+#include "show/player/settings.h"
 
 namespace show::player {
 
@@ -187,5 +190,67 @@ void opl_dac_isr(machine::Registers&) {
   pc().out8(OPL_DATA, byte);
   end_sample_service();
 }
+
+}  // namespace show::player
+
+namespace show::player {
+
+namespace {
+
+constexpr uint8_t SAMPLE_TIMER_IRQ = 0;
+constexpr uint8_t FM_WIDE_GAIN = 0x60;
+constexpr uint16_t FM_NARROW_HEADROOM = 0x60;
+
+// What the three have in common: the mixing rate and buffers, and a per-sample service on the
+// timer's line.
+void serve_timer_line(uint8_t rate_index, InterruptService service) {
+  device.output_ready = prepare_mixing(rate_index);
+  device.service = service;
+  device.irq = SAMPLE_TIMER_IRQ;
+}
+
+bool lpt_dac_init(uint8_t rate_index) {
+  serve_timer_line(rate_index, lpt_dac_isr);
+  return true;
+}
+
+// The speaker and the FM chip take levels of their own: always 16-bit sums, then the byte map.
+bool speaker_init(uint8_t rate_index) {
+  player_flags |= flag::WIDE_MIX;
+  serve_timer_line(rate_index, speaker_isr);
+  build_speaker_map();
+  return true;
+}
+
+bool opl_init(uint8_t rate_index) {
+  player_flags |= flag::WIDE_MIX;
+  serve_timer_line(rate_index, opl_dac_isr);
+  opl_dac_setup();
+  wide_gain = FM_WIDE_GAIN;
+  narrow_headroom = FM_NARROW_HEADROOM;
+  build_volume_tables();
+  return true;
+}
+
+void speaker_start() {
+  speaker_setup();
+  start_sample_timer();
+}
+
+uint16_t timer_play_position() { return uint16_t(soft_play_position & (RING_BYTES - 2)); }
+
+// A frame per timer period.
+machine::Time timer_duration(uint64_t frames) {
+  return machine::ticks_to_time(int64_t(frames) * sample_divisor, machine::PIT_CLOCK_HZ);
+}
+
+}  // namespace
+
+const OutputOps LPT_DAC_OUTPUT{lpt_dac_init,        start_sample_timer, stop_sample_timer,
+                               timer_play_position, timer_duration,     /*holds_timer=*/true};
+const OutputOps SPEAKER_OUTPUT{speaker_init,   speaker_start,        stop_sample_timer,  timer_play_position,
+                               timer_duration, /*holds_timer=*/true, /*maps_bytes=*/true};
+const OutputOps OPL_OUTPUT{opl_init,       start_sample_timer,   stop_sample_timer,  timer_play_position,
+                           timer_duration, /*holds_timer=*/true, /*maps_bytes=*/true};
 
 }  // namespace show::player

@@ -9,6 +9,7 @@
 #include "show/player/api.h"
 #include "show/player/mixer.h"
 #include "show/player/outputs/irq.h"
+#include "show/player/outputs/output.h"
 #include "show/player/settings.h"
 
 namespace show::player {
@@ -186,5 +187,37 @@ void sb_block_isr(machine::Registers&) {
   }
   acknowledge_irq(device.irq);
 }
+
+}  // namespace show::player
+
+namespace show::player {
+
+namespace {
+
+constexpr int64_t DSP_CLOCK_HZ = 1'000'000;
+
+bool sb_output_init(uint8_t rate_index) {
+  bool buffers = prepare_mixing(rate_index);
+  bool answered = sb_init(rate_index);
+  device.output_ready = answered && buffers;
+  device.service = sb_block_isr;
+  return answered;
+}
+
+bool sbpro_output_init(uint8_t rate_index) {
+  sbpro_set_output_mode(flag_set(flag::STEREO));
+  return sb_output_init(rate_index);
+}
+
+// The card takes a byte (a sample of one side) per its time constant.
+machine::Time sb_duration(uint64_t frames) {
+  int64_t bytes = int64_t(frames) * (flag_set(flag::STEREO) ? 2 : 1);
+  return machine::ticks_to_time(bytes, DSP_CLOCK_HZ, sb_microseconds_per_byte);
+}
+
+}  // namespace
+
+const OutputOps SB_OUTPUT{sb_output_init, sb_start, sb_stop, sb_play_position, sb_duration};
+const OutputOps SBPRO_OUTPUT{sbpro_output_init, sb_start, sb_stop, sb_play_position, sb_duration};
 
 }  // namespace show::player
