@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "show/player/mixer.h"
+#include "show/player/outputs/gus.h"
 #include "show/player/outputs/irq.h"
 #include "show/player/outputs/output.h"
 #include "show/player/outputs/sample_timer.h"
+#include "show/player/outputs/sound_blaster.h"
 #include "show/player/render.h"
 #include "show/player/sequencer.h"
 #include "show/player/settings.h"
@@ -137,20 +139,13 @@ void PlayerJump(Registers& r) { jump_to_order(r.ah()); }
 void reset_player() {
   player_flags = 0;
   device = DeviceSettings{};
-  song = SongState{};
-  for (ChannelState& channel : channels) channel = ChannelState{};
-  mix_rate = DEFAULT_MIX_RATE;
-  wide_gain = DEFAULT_WIDE_GAIN;
-  narrow_headroom = DEFAULT_NARROW_HEADROOM;
-  last_play_position = 0;
-  mix_cursor = 0;
-  mix_buffers = MixBuffers{};
-  reset_device_byte_map();
-  soft_play_position = 0;
-  share_sample_timer(machine::FarPtr{}, 0);
+  reset_song();
+  reset_mixer();
+  reset_timer_outputs();
+  reset_gus_output();
+  sb_microseconds_per_byte = 0;
   saved_irq_vector = SavedIrqVector{};
   mixing = false;
-  take_mixed_channel_frames();
   set_sequencer_observer(nullptr);
   set_row_observer(nullptr);
 }

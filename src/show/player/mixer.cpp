@@ -159,6 +159,20 @@ void reset_device_byte_map() {
   for (int u = 0; u < 256; ++u) device_byte_map[u] = OPL_LEVELS[u / 4];
 }
 
+void reset_mixer() {
+  mix_rate = DEFAULT_MIX_RATE;
+  wide_gain = DEFAULT_WIDE_GAIN;
+  narrow_headroom = DEFAULT_NARROW_HEADROOM;
+  last_play_position = 0;
+  mix_cursor = 0;
+  mix_buffers = MixBuffers{};
+  reset_device_byte_map();
+  mix_steps_kind = nullptr;
+  frame_stride = 1;
+  slot_bytes = 1;
+  mixed_channel_frames = 0;
+}
+
 uint32_t output_ring_address() { return mix_buffers.ring.linear(); }
 
 bool allocate_mix_buffers() {

@@ -37,6 +37,8 @@ extern uint16_t mix_cursor;
 extern uint8_t device_byte_map[256];
 // Puts back the map's initial contents, the FM output's levels.
 void reset_device_byte_map();
+// Every record of the mixer back to its state at program start.
+void reset_mixer();
 
 // The buffers in DOS memory, obtained once by `allocate_mix_buffers`.
 struct MixBuffers {

@@ -59,6 +59,12 @@ LoadError load(uint16_t segment, uint32_t image_bytes, uint8_t* image_data);
 
 LoadError last_load_error() { return last_error; }
 
+void reset_song() {
+  song = SongState{};
+  for (ChannelState& channel : channels) channel = ChannelState{};
+  last_error = LoadError::None;
+}
+
 LoadError load_module(uint16_t segment, uint32_t image_bytes, uint8_t* image_data) {
   last_error = load(segment, image_bytes, image_data);
   return last_error;

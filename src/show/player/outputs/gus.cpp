@@ -72,12 +72,15 @@ struct GusSample {
   uint32_t end = 0;
   uint8_t mode = MODE_ONCE;
 };
-GusSample gus_samples[INSTRUMENT_SLOTS];
 const GusSample NO_SAMPLE{};  // an instrument number past the table: the voice ends at once
 
-// Timer interrupts that make one tick (1 unless the tick rate is very low), and those left.
-uint16_t interrupts_per_tick = 1;
-uint16_t interrupts_to_tick = 1;
+struct GusOutputState {
+  GusSample samples[INSTRUMENT_SLOTS];
+  // Timer interrupts that make one tick (1 unless the tick rate is very low), and those left.
+  uint16_t interrupts_per_tick = 1;
+  uint16_t interrupts_to_tick = 1;
+};
+GusOutputState gus;
 
 uint16_t base() { return device.base_port; }
 void out_port(uint16_t offset, uint8_t value) { pc().out8(uint16_t(base() + offset), value); }
@@ -137,6 +140,8 @@ uint8_t image_byte(uint32_t offset) { return offset < song.module.bytes ? song.m
 
 }  // namespace
 
+void reset_gus_output() { gus = GusOutputState{}; }
+
 void gus_reset() {
   write_byte(reg::RESET, RESET_HOLD);
   io_delay();
@@ -164,7 +169,7 @@ void gus_reset() {
 }
 
 void gus_upload_samples() {
-  for (GusSample& sample : gus_samples) sample = GusSample{};
+  for (GusSample& sample : gus.samples) sample = GusSample{};
   uint32_t address = 0;
   uint8_t count = std::min<uint8_t>(song.instrument_count, INSTRUMENT_SLOTS);
   for (uint8_t n = 0; n < count; ++n) {
@@ -174,7 +179,7 @@ void gus_upload_samples() {
     uint32_t length = image.word(header + instrument_header::LENGTH);
     uint32_t loop_begin = image.word(header + instrument_header::LOOP_BEGIN);
     uint32_t loop_end = image.word(header + instrument_header::LOOP_END);
-    GusSample& sample = gus_samples[n];
+    GusSample& sample = gus.samples[n];
     uint32_t relative_end = length;
     sample.mode = MODE_ONCE;
     if (loop_end != loop_begin) {
@@ -229,7 +234,7 @@ void gus_ramp_volume(uint8_t voice, uint16_t target) {
 }
 
 void gus_start_voice(uint8_t voice, uint8_t instrument) {
-  const GusSample& sample = instrument < INSTRUMENT_SLOTS ? gus_samples[instrument] : NO_SAMPLE;
+  const GusSample& sample = instrument < INSTRUMENT_SLOTS ? gus.samples[instrument] : NO_SAMPLE;
   uint32_t position = channels[voice].position;
   select_voice(voice);
   write_word(reg::POSITION_HIGH, address_high(sample.start + position));
@@ -284,9 +289,9 @@ void gus_start_timer(uint16_t ticks_per_second) {
   // A tick lasts n + 1 units of 80 microseconds. Below 49 ticks per second that is more than
   // the timer's eight-bit count can hold: the tick is then split into equal interrupts.
   uint32_t units = TIMER1_UNITS_PER_SECOND / std::max<uint16_t>(ticks_per_second, 1) + 1;
-  interrupts_per_tick = uint16_t((units + TIMER_COUNT_RANGE - 1) / TIMER_COUNT_RANGE);
-  interrupts_to_tick = interrupts_per_tick;
-  uint32_t n = (units + interrupts_per_tick / 2) / interrupts_per_tick - 1;
+  gus.interrupts_per_tick = uint16_t((units + TIMER_COUNT_RANGE - 1) / TIMER_COUNT_RANGE);
+  gus.interrupts_to_tick = gus.interrupts_per_tick;
+  uint32_t n = (units + gus.interrupts_per_tick / 2) / gus.interrupts_per_tick - 1;
   out_port(port::MIX_CONTROL, MIX_LINE_OUT_LATCHES);
   write_byte(reg::TIMER1_COUNT, uint8_t(0xFF - (n & 0xFF)));
   write_byte(reg::TIMER_CONTROL, TIMER1_IRQ);
@@ -304,8 +309,8 @@ void gus_stop_timer() {
 }
 
 void gus_timer_isr(machine::Registers&) {
-  if (--interrupts_to_tick == 0) {
-    interrupts_to_tick = interrupts_per_tick;
+  if (--gus.interrupts_to_tick == 0) {
+    gus.interrupts_to_tick = gus.interrupts_per_tick;
     play_tick();
   }
   gus_ack_timer();

@@ -24,6 +24,8 @@ constexpr uint8_t GUS_PAN_LEFT = 4;
 constexpr uint8_t GUS_PAN_RIGHT = 11;
 
 void gus_reset();
+// The output's own records back to their state at program start (no port is touched).
+void reset_gus_output();
 void gus_upload_samples();
 void gus_set_pan(uint8_t voice, uint8_t pan);
 void gus_set_frequency(uint8_t voice, uint16_t period);

@@ -161,6 +161,12 @@ void start_sample_timer() {
 }
 
 // No checkpoint between the stores: no sample can come in the middle.
+void reset_timer_outputs() {
+  soft_play_position = 0;
+  shared = SharedService{};
+  sample_divisor = 0;
+}
+
 void share_sample_timer(machine::FarPtr service, uint16_t divisor) {
   shared = SharedService{service, divisor, 0, false};
 }

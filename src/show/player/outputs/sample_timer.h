@@ -41,6 +41,8 @@ void stop_sample_timer();
 // (it sends its own end of interrupt, which then finds nothing in service). A null service
 // takes it back.
 void share_sample_timer(machine::FarPtr service, uint16_t divisor);
+// The play position, the shared service and the divisor back to their state at program start.
+void reset_timer_outputs();
 
 void lpt_dac_isr(machine::Registers& registers);
 void speaker_isr(machine::Registers& registers);
