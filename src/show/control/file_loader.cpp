@@ -13,7 +13,7 @@ constexpr uint16_t READ_CHUNK_PARAGRAPHS = 0x800;
 constexpr uint16_t SHORTEST_LAST_READ = 0x44;  // 68 bytes
 constexpr uint8_t SEEK_FROM_START = 0;
 constexpr uint8_t SEEK_FROM_END = 2;
-constexpr uint32_t LARGEST_FILE = 0xFFFFF;  // the paragraph count must fit in 16 bits
+constexpr uint32_t LARGEST_PARAGRAPHS = 0xFFFF;  // a DOS block's size is a 16-bit count
 
 [[noreturn]] void file_not_found(const char* name) {
   set_video_mode(MODE_TEXT);
@@ -32,8 +32,9 @@ uint16_t load_whole_file(const char* name) {
   auto handle = dos::open_read_only(name);
   if (!handle) file_not_found(name);
   auto size = dos::seek(*handle, SEEK_FROM_END, 0);
-  // A file of a megabyte or more cannot be held in conventional memory at all.
-  if (!size || *size > LARGEST_FILE) file_not_found(name);
+  // A file whose block would need more paragraphs than a 16-bit count holds (a megabyte less 16
+  // bytes or more) cannot be held in conventional memory at all.
+  if (!size || *size / 16 + 1 > LARGEST_PARAGRAPHS) file_not_found(name);
   uint16_t paragraphs = uint16_t(*size / 16 + 1);
   auto segment = dos::allocate(paragraphs);
   if (!segment) file_not_found(name);

@@ -83,10 +83,14 @@ TEST(LoadWholeFile, MissingOrTooLargeModulesAreNotFound) {
   EXPECT_FALSE(load_module(missing));
   EXPECT_EQ(missing.output, "File not found:  korvadin.000");
 
-  TestPc too_large;  // does not fit below 640 KB, whatever its paragraph count
-  too_large.directory.write(show::MODULE_FILE_NAME, pattern_bytes(1'048'576 + 100));
-  EXPECT_FALSE(load_module(too_large));
-  EXPECT_EQ(too_large.output, "File not found:  korvadin.000");
+  // None fits below 640 KB. The sizes from 0FFFF0h on would need 10000h paragraphs, which a
+  // 16-bit count holds as 0: such a block would be read over the rest of memory.
+  for (size_t size : {size_t(1'048'576 + 100), size_t(0xFFFF0), size_t(0xFFFFF), size_t(0xFFFEF)}) {
+    TestPc too_large;
+    too_large.directory.write(show::MODULE_FILE_NAME, pattern_bytes(size));
+    EXPECT_FALSE(load_module(too_large)) << size;
+    EXPECT_EQ(too_large.output, "File not found:  korvadin.000") << size;
+  }
 }
 
 TEST(PrintHex16, FourUpperCaseDigitsMostSignificantFirst) {

@@ -54,6 +54,28 @@ TEST_F(GusOutput, ResetLeavesSixteenSilentStoppedVoices) {
   }
 }
 
+// A configuration file can hold any line and port: where no card can be, the output is not there
+// (the carry), the start touches no vector (line 185 would wrap to the DOS vector 21h, a line of
+// 32 or more cannot be shifted into a mask) and the card is never written to.
+TEST_F(GusOutput, ImpossiblePlacesAreNoCard) {
+  struct Place {
+    uint16_t port;
+    uint8_t line;
+  };
+  for (Place place : {Place{GUS_PORT, 185}, Place{GUS_PORT, 32}, Place{GUS_PORT, 0}, Place{GUS_PORT, 1},
+                      Place{GUS_PORT, 16}, Place{0x0020, GUS_IRQ}, Place{0x0040, GUS_IRQ}}) {
+    sp::reset_player();
+    std::vector<machine::FarPtr> vectors;
+    for (int v = 0; v < 256; ++v) vectors.push_back(pc().get_vector(uint8_t(v)));
+    EXPECT_FALSE(init(sp::DEVICE_GUS, 0, place.port, place.line)) << place.port << " " << int(place.line);
+    ASSERT_TRUE(load(single_note(0x40)));
+    EXPECT_TRUE(call(sp::PlayerFunction::Start));
+    for (int v = 0; v < 256; ++v) ASSERT_TRUE(pc().get_vector(uint8_t(v)) == vectors[size_t(v)]) << v;
+    EXPECT_FALSE(sp::player_flags_word() & sp::flag::STARTED);
+    call(sp::PlayerFunction::Stop);
+  }
+}
+
 TEST_F(GusOutput, UploadPlacesEachSampleWithTheBytesAfterIt) {
   ASSERT_TRUE(init_gus());
   s3m::Module module = single_note(s3m::note(4, 0));

@@ -324,6 +324,11 @@ namespace show::player {
 namespace {
 
 bool gus_output_init(uint8_t) {
+  // A card that cannot be there is not spoken to: its registers would be someone else's.
+  if (!card_place_possible(device.base_port, device.irq)) {
+    device.output_ready = false;
+    return false;
+  }
   gus_reset();
   device.service = gus_timer_isr;
   return true;

@@ -12,7 +12,15 @@ namespace {
 constexpr uint8_t MASTER_VECTOR_BASE = 0x08;
 constexpr uint8_t SLAVE_VECTOR_BASE = 0x70;
 constexpr uint8_t LINES_PER_CONTROLLER = 8;
+constexpr uint16_t CARD_PORT_MASK = 0xFF0F;
+constexpr uint16_t CARD_PORT_PATTERN = 0x0200;
+constexpr uint8_t FIRST_CARD_LINE = 2;
+constexpr uint8_t LAST_CARD_LINE = 15;
 }  // namespace
+
+bool card_place_possible(uint16_t port, uint8_t line) {
+  return (port & CARD_PORT_MASK) == CARD_PORT_PATTERN && line >= FIRST_CARD_LINE && line <= LAST_CARD_LINE;
+}
 
 uint8_t irq_vector_number(uint8_t line) {
   return line < LINES_PER_CONTROLLER ? uint8_t(MASTER_VECTOR_BASE + line)

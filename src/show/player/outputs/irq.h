@@ -24,6 +24,13 @@ struct SavedIrqVector {
 // The slot PlayerStart replaced and what was in it, for PlayerStop.
 extern SavedIrqVector saved_irq_vector;
 
+// Whether a card can sit at that base port and line. Cards sit on the ISA sound-card ports
+// 200h..2F0h (jumpered 210h..260h): a configured base elsewhere would point the card's registers
+// at the interrupt controllers, the timer or the DMA controller. Lines 0 and 1 belong to the
+// timer and the keyboard, and there are no lines past 15 (a larger number would take a vector
+// that is not an interrupt line's). Such a card is taken as not there.
+bool card_place_possible(uint16_t port, uint8_t line);
+
 // Lines 0 to 7 use vectors 08h to 0Fh, lines 8 to 15 vectors 70h to 77h.
 uint8_t irq_vector_number(uint8_t line);
 // Remembers the line's current vector, installs `service` there with interrupts disabled and

@@ -58,22 +58,11 @@ constexpr uint8_t DMA_MODE_AUTO_INIT_READ_CHANNEL1 = 0x59;  // single transfer, 
 constexpr uint16_t RING_TRANSFER_COUNT = RING_BYTES - 1;
 constexpr uint16_t RING_POSITION_MASK = 0x0FFE;
 
-// Cards sit on the ISA sound-card ports 200h..2F0h (jumpered 210h..260h). A configured base
-// elsewhere would point the DSP's registers at the interrupt controllers, the timer or the DMA
-// controller itself: such a card is taken as not there.
-constexpr uint16_t CARD_PORT_MASK = 0xFF0F;
-constexpr uint16_t CARD_PORT_PATTERN = 0x0200;
-// Lines 0 and 1 belong to the timer and the keyboard, and there are no lines past 15.
-constexpr uint8_t FIRST_CARD_LINE = 2;
-constexpr uint8_t LAST_CARD_LINE = 15;
 constexpr uint8_t LINES_PER_CONTROLLER = 8;
 
 uint16_t dsp_port(uint16_t offset) { return uint16_t(device.base_port + offset); }
 
-bool card_settings_possible() {
-  return (device.base_port & CARD_PORT_MASK) == CARD_PORT_PATTERN && device.irq >= FIRST_CARD_LINE &&
-         device.irq <= LAST_CARD_LINE;
-}
+bool card_settings_possible() { return card_place_possible(device.base_port, device.irq); }
 
 bool dsp_reset() {
   pc().out8(dsp_port(DSP_RESET), 1);
