@@ -5,6 +5,7 @@
 
 #include "host/cards_from_setup.h"
 #include "host/png_writer.h"
+#include "host/video_recorder.h"
 #include "host/wav_writer.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
@@ -26,11 +27,22 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
     return 1;
   }
 
+  // In a window the live front end records, when and what the user asks for.
+  VideoRecorder video;
+  if (options.video_path && !live) {
+    std::string error;
+    if (!video.start(*options.video_path, options.video_width, options.video_height, pc, error)) {
+      fprintf(stderr, "korvadin: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   std::vector<int16_t> sound;
   auto take_sound = [&] {
     sound.clear();
     pc.audio.render(pc.clock.now(), sound);
     wav.write(sound);
+    video.sound(sound);
   };
 
   // A shot shows the picture of the last retrace before its time, so the screen is scanned out
@@ -49,6 +61,8 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
       live->retrace(pc);
     } else {
       take_sound();
+      video.retrace(pc);
+      if (video.failed()) pc.request_power_off();  // the reason comes when the file is closed
     }
   };
   std::function<void()> feed = [&] {
@@ -86,6 +100,7 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
   sound.clear();
   pc.audio.finish(pc.clock.now(), sound);
   wav.write(sound);
+  video.sound(sound);
   if (live) live->sound(pc, sound);
   if (show_seconds) *show_seconds = machine::to_seconds(pc.clock.now());
   screen = pc.vga->scan_out();
@@ -94,6 +109,11 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
   fflush(stdout);
   if (options.wav_path && !wav.close()) {
     fprintf(stderr, "korvadin: cannot write %s\n", options.wav_path->c_str());
+    status = 1;
+  }
+  std::string video_error;
+  if (!video.finish(video_error)) {
+    fprintf(stderr, "korvadin: %s\n", video_error.c_str());
     status = 1;
   }
   return status;
