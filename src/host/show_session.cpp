@@ -5,6 +5,7 @@
 
 #include "host/cards_from_setup.h"
 #include "host/png_writer.h"
+#include "host/stop_signals.h"
 #include "host/video_recorder.h"
 #include "host/wav_writer.h"
 #include "machine/keyboard.h"
@@ -63,6 +64,7 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
       take_sound();
       video.retrace(pc);
       if (video.failed()) pc.request_power_off();  // the reason comes when the file is closed
+      if (stop_signal_received()) pc.request_power_off();
     }
   };
   std::function<void()> feed = [&] {
@@ -71,6 +73,7 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
     pc.clock.schedule(pc.clock.now() + live->sound_period(), feed);
   };
   if (live) pc.clock.schedule(live->sound_period(), feed);
+  if (!live) catch_stop_signals();
 
   auto write_shot = [&](const Shot& shot) {
     std::string error;
@@ -115,6 +118,11 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
   if (!video.finish(video_error)) {
     fprintf(stderr, "korvadin: %s\n", video_error.c_str());
     status = 1;
+  }
+  if (int signal_number = stop_signal_received()) {
+    fprintf(stderr, "korvadin: stopped by signal %d at %.2f s of show; the files end there\n", signal_number,
+            machine::to_seconds(pc.clock.now()));
+    status = 128 + signal_number;  // as the shell reports a program the signal ended
   }
   return status;
 }

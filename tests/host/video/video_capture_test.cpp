@@ -3,13 +3,16 @@
 // sound that equals the WAV, pictures and sound on one time line, and the errors a user meets.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "support/show_directory.h"
 #include "support/test_pc.h"
@@ -255,6 +258,73 @@ TEST(VideoCapture, FileThatCannotGrowStopsTheRunAndWhatWasWrittenPlays) {
                   dir.file("v.mkv") + " 2>/dev/null",
               &frames);
   EXPECT_GT(std::atoi(frames.c_str()), 10) << "the frames written before the failure should play";
+}
+
+// Ctrl-C or a kill during a long capture: the run stops as if its time were up, and the file is
+// finished and plays.
+TEST(VideoCapture, RunEndedBySignalFinishesTheFile) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ScratchDirectory dir;
+  prepare_show_directory(dir);
+  std::string pid_file = dir.file("pid"), status_file = dir.file("status");
+  run_command("sh -c '" + SHOW + " --headless --dir " + dir.path() + " --until 120 --video " + dir.file("v.mp4") +
+              " 2>" + dir.file("stderr.txt") + " & echo $! >" + pid_file + "; wait $!; echo $? >" + status_file +
+              "' >/dev/null 2>&1 &");
+  for (int waited = 0; waited < 120 && (!std::filesystem::exists(dir.file("v.mp4")) ||
+                                        std::filesystem::file_size(dir.file("v.mp4")) < 200'000);
+       ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  run_command("kill -TERM $(cat " + pid_file + ")");
+  for (int waited = 0; waited < 120 && !std::filesystem::exists(status_file); ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::ifstream status(status_file);
+  int exit_status = 0;
+  status >> exit_status;
+  EXPECT_EQ(exit_status, 128 + SIGTERM);
+  auto fields = probe(dir.file("v.mp4"));
+  EXPECT_EQ(fields["format.nb_streams"], "2");
+  EXPECT_GT(std::atof(fields["format.duration"].c_str()), 0.1);
+}
+
+// The record key in the real window on a virtual X server: pressed twice, it leaves one file.
+TEST(VideoCapture, RecordKeyInTheWindowWritesAVideoWithSound) {
+  if (!have_ffmpeg() || run_command("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+    GTEST_SKIP() << "Xvfb, xdotool or ffmpeg is not installed";
+  ScratchDirectory dir;
+  prepare_show_directory(dir);
+  std::string x = "DISPLAY=:" + std::to_string(150 + int(getpid() % 100));
+  std::string server_pid, show_pid;
+  ASSERT_EQ(run_command("Xvfb :" + x.substr(9) + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $!",
+                        &server_pid),
+            0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  run_command("cd " + dir.path() + " && " + x + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir.file("audio.raw") +
+                  " " + SHOW + " --dir " + dir.path() + " --scale 1 --until 8 >/dev/null 2>" + dir.file("stderr.txt") +
+                  " & echo $!",
+              &show_pid);
+  bool window = run_command("timeout 30 env " + x + " xdotool search --sync --name korvadin windowfocus") == 0;
+  run_command(x + " xdotool key ctrl+F5");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  run_command(x + " xdotool key ctrl+F5");
+  for (int waited = 0; waited < 60 && run_command("kill -0 " + show_pid + " 2>/dev/null") == 0; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  run_command("kill " + show_pid + " " + server_pid + " 2>/dev/null");
+  ASSERT_TRUE(window) << "no window appeared";
+
+  std::ifstream in(dir.file("stderr.txt"));
+  std::string errors(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(errors.find("recording korvadin-000.mp4"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("recording stopped, korvadin-000.mp4"), std::string::npos) << errors;
+  auto fields = probe(dir.file("korvadin-000.mp4"));
+  EXPECT_EQ(fields["format.nb_streams"], "2");
+  EXPECT_EQ(fields["streams.stream.0.codec_name"], "h264");
+  EXPECT_EQ(fields["streams.stream.1.codec_name"], "aac");
+  double seconds = std::atof(fields["format.duration"].c_str());
+  EXPECT_GT(seconds, 1.0);
+  EXPECT_LT(seconds, 8.0);
+  double sound = onset_seconds(decode_sound(dir.file("korvadin-000.mp4")), 0, 300);
+  EXPECT_GE(sound, 0.0) << "the file is silent";
+  EXPECT_LT(sound, seconds);
 }
 
 }  // namespace
