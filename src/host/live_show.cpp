@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/live_recording.h"
 #include "host/show_session.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
@@ -20,17 +21,23 @@ constexpr machine::Time SOUND_PERIOD = 5 * machine::MILLISECOND;
 
 class LiveFrontEnd : public FrontEnd {
  public:
-  LiveFrontEnd(SdlWindow& window, LiveAudio& audio) : window_(window), audio_(audio) {}
+  LiveFrontEnd(SdlWindow& window, LiveAudio& audio, const ShowOptions& options)
+      : window_(window), audio_(audio), recording_(options) {}
 
   machine::Time sound_period() const override { return SOUND_PERIOD; }
 
   void sound(machine::Machine& machine, const std::vector<int16_t>& frames) override {
     audio_.play(frames);
+    recording_.sound(frames);
     for (uint8_t byte : window_.take_key_bytes()) machine.keyboard->send(byte);
     if (window_.quit_requested()) machine.request_power_off();
   }
 
+  // After the run: the video files finished; false when any failed.
+  bool finish_recordings() { return recording_.finish(); }
+
   void retrace(machine::Machine& machine) override {
+    recording_.retrace(machine, window_.take_record_request());
     uint64_t version = machine.vga->picture_version();
     if (version == shown_version_) return;  // an unchanged screen is not scanned again
     shown_version_ = version;
@@ -41,6 +48,7 @@ class LiveFrontEnd : public FrontEnd {
   SdlWindow& window_;
   LiveAudio& audio_;
   uint64_t shown_version_ = ~uint64_t(0);
+  LiveRecording recording_;
 };
 
 double cpu_seconds() {
@@ -70,7 +78,7 @@ void print_stats(const SdlWindow::Report& pictures, const LiveAudio::Report& sou
 }  // namespace
 
 int run_live_show(const ShowOptions& options, SdlWindow& window, LiveAudio& audio) {
-  LiveFrontEnd front_end(window, audio);
+  LiveFrontEnd front_end(window, audio, options);
   std::atomic<bool> done{false};
   int status = 0;
   double show_seconds = 0;
@@ -83,6 +91,7 @@ int run_live_show(const ShowOptions& options, SdlWindow& window, LiveAudio& audi
   });
   window.run(done);
   machine_thread.join();
+  if (!front_end.finish_recordings()) status = 1;
   if (options.stats) print_stats(window.report(), audio.report(), show_seconds);
   return status;
 }

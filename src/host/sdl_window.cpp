@@ -271,6 +271,11 @@ void SdlWindow::handle(const SDL_Event& event) {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     return;  // the front end's own key: the program does not see it
   }
+  if (key == SDL_SCANCODE_F5 && ((press && (event.key.keysym.mod & KMOD_CTRL)) || (!press && record_key_down_))) {
+    if (press && !event.key.repeat) record_requested_ = true;
+    record_key_down_ = press;
+    return;
+  }
   if (key == SDL_SCANCODE_F12) {
     if (press && !event.key.repeat) save_screenshot();
     return;

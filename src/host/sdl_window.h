@@ -31,6 +31,8 @@ class SdlWindow {
   void offer_picture(machine::Frame picture);  // replaces one not yet shown
   std::vector<uint8_t> take_key_bytes();
   bool quit_requested() const { return quit_requested_; }
+  // Whether the record key (Ctrl+F5) was pressed since the last call.
+  bool take_record_request() { return record_requested_.exchange(false); }
 
   // On the main thread: reads events and presents pictures until `done` is set (wake() makes it
   // look at once).
@@ -70,6 +72,8 @@ class SdlWindow {
   bool picture_offered_ = false;
   std::vector<uint8_t> key_bytes_;
   std::atomic<bool> quit_requested_{false};
+  std::atomic<bool> record_requested_{false};
+  bool record_key_down_ = false;  // its release is the front end's too
   uint64_t presented_ = 0;
   std::atomic<uint64_t> skipped_{0};
 };

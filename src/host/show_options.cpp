@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/number_text.h"
+#include "host/video_encoder.h"
 #include "machine/costs.h"
 
 namespace host {
@@ -86,10 +87,26 @@ std::optional<GusCard> gus_by_text(const std::string& text) {
   return card;
 }
 
+bool video_size_by_text(const std::string& text, int& width, int& height) {
+  // The smallest picture an encoder takes, the largest it has a level for; H.264 at 4:2:0
+  // wants whole pairs of pixels.
+  constexpr unsigned long SMALLEST = 16, WIDEST = 7680, TALLEST = 4320;
+  size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  unsigned long w = 0, h = 0;
+  if (!parse_unsigned(text.substr(0, x), 10, WIDEST, w) || !parse_unsigned(text.substr(x + 1), 10, TALLEST, h))
+    return false;
+  if (w < SMALLEST || h < SMALLEST || w % 2 != 0 || h % 2 != 0) return false;
+  width = int(w);
+  height = int(h);
+  return true;
+}
+
 std::string show_usage() {
   return "usage: korvadin [--dir DIR] [--headless] [--until SECONDS] [--shot SECONDS:FILE.png]...\n"
          "                [--wav FILE.wav] [--keys SCRIPT] [--cpu SPEED] [--scale N] [--fullscreen] [--stats]\n"
          "                [--sound-blaster MODEL[:PORT[:IRQ]]] [--gus none|PORT[:IRQ]] [--setup]\n"
+         "                [--video FILE.mp4|FILE.mkv] [--video-size WxH]\n"
          "                [--help] [--version]\n"
          "\n"
          "  --dir DIR              the show's current directory (data files, korvadin.cfg)\n"
@@ -112,10 +129,13 @@ std::string show_usage() {
          "                         (default 240:11); without these two options the cards follow\n"
          "                         the setup's answers in korvadin.cfg\n"
          "  --setup                show the setup menus again and rewrite korvadin.cfg\n"
+         "  --video FILE           record pictures and sound: .mp4 (H.264 and AAC) or .mkv (lossless\n"
+         "                         FFV1 and FLAC)\n"
+         "  --video-size WxH       the recorded picture's size, shown at 4:3 (default 1440x1080)\n"
          "\n"
          "Keys in the show: Right Shift held during the title pictures ends it; Shift and Ctrl tilt\n"
          "the objects of the 3D scene; Escape ends the 3D scene and, in the last clip, the show.\n"
-         "F12 saves a screenshot (window only).\n";
+         "F12 saves a screenshot and Ctrl+F5 starts or stops recording a video (window only).\n";
 }
 
 ParseResult parse_show_options(const std::vector<std::string>& arguments) {
@@ -187,6 +207,12 @@ ParseResult parse_show_options(const std::vector<std::string>& arguments) {
     } else if (option == "--gus") {
       if (!value(text) || !(options.gus = gus_by_text(text)))
         return fail("--gus needs none, or a PORT (200..2F0) and optionally :IRQ (2..15)");
+    } else if (option == "--video") {
+      if (!value(text) || !video_container_for(text)) return fail("--video needs a file name ending in .mp4 or .mkv");
+      options.video_path = text;
+    } else if (option == "--video-size") {
+      if (!value(text) || !video_size_by_text(text, options.video_width, options.video_height))
+        return fail("--video-size needs WIDTHxHEIGHT, even numbers up to 7680x4320");
     } else if (option == "--setup") {
       options.setup_again = true;
     } else if (option == "--scale") {

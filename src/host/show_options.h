@@ -39,6 +39,9 @@ struct ShowOptions {
   bool sound_blaster_fixed = false;           // --sound-blaster: the card stays as it says
   std::optional<GusCard> gus;                 // --gus: the same for the UltraSound
   bool setup_again = false;                   // --setup: the menus ask again
+  std::optional<std::string> video_path;      // --video: .mp4 or .mkv
+  int video_width = 1440;                     // --video-size: the file's picture, shown at 4:3
+  int video_height = 1080;
 };
 
 enum class ParseOutcome { Run, Help, Version, Error };
@@ -61,6 +64,8 @@ std::optional<machine::SoundBlasterConfig> sound_blaster_by_text(const std::stri
 // for the system's own devices) and a line 2..15.
 bool is_card_port(unsigned long port);
 bool is_card_line(unsigned long line);
+// --video-size WxH: even numbers, at most 7680x4320.
+bool video_size_by_text(const std::string& text, int& width, int& height);
 // --gus none|PORT[:IRQ], with the same ports and lines.
 std::optional<GusCard> gus_by_text(const std::string& text);
 

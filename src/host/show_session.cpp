@@ -5,6 +5,8 @@
 
 #include "host/cards_from_setup.h"
 #include "host/png_writer.h"
+#include "host/stop_signals.h"
+#include "host/video_recorder.h"
 #include "host/wav_writer.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
@@ -26,11 +28,22 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
     return 1;
   }
 
+  // In a window the live front end records, when and what the user asks for.
+  VideoRecorder video;
+  if (options.video_path && !live) {
+    std::string error;
+    if (!video.start(*options.video_path, options.video_width, options.video_height, pc, error)) {
+      fprintf(stderr, "korvadin: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   std::vector<int16_t> sound;
   auto take_sound = [&] {
     sound.clear();
     pc.audio.render(pc.clock.now(), sound);
     wav.write(sound);
+    video.sound(sound);
   };
 
   // A shot shows the picture of the last retrace before its time, so the screen is scanned out
@@ -49,6 +62,9 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
       live->retrace(pc);
     } else {
       take_sound();
+      video.retrace(pc);
+      if (video.failed()) pc.request_power_off();  // the reason comes when the file is closed
+      if (stop_signal_received()) pc.request_power_off();
     }
   };
   std::function<void()> feed = [&] {
@@ -57,6 +73,7 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
     pc.clock.schedule(pc.clock.now() + live->sound_period(), feed);
   };
   if (live) pc.clock.schedule(live->sound_period(), feed);
+  if (!live) catch_stop_signals();
 
   auto write_shot = [&](const Shot& shot) {
     std::string error;
@@ -86,6 +103,7 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
   sound.clear();
   pc.audio.finish(pc.clock.now(), sound);
   wav.write(sound);
+  video.sound(sound);
   if (live) live->sound(pc, sound);
   if (show_seconds) *show_seconds = machine::to_seconds(pc.clock.now());
   screen = pc.vga->scan_out();
@@ -95,6 +113,16 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
   if (options.wav_path && !wav.close()) {
     fprintf(stderr, "korvadin: cannot write %s\n", options.wav_path->c_str());
     status = 1;
+  }
+  std::string video_error;
+  if (!video.finish(video_error)) {
+    fprintf(stderr, "korvadin: %s\n", video_error.c_str());
+    status = 1;
+  }
+  if (int signal_number = stop_signal_received()) {
+    fprintf(stderr, "korvadin: stopped by signal %d at %.2f s of show; the files end there\n", signal_number,
+            machine::to_seconds(pc.clock.now()));
+    status = 128 + signal_number;  // as the shell reports a program the signal ended
   }
   return status;
 }

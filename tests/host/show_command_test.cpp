@@ -8,33 +8,23 @@
 #include <thread>
 
 #include "host/show_options.h"
+#include "support/show_directory.h"
 #include "support/test_pc.h"
 
+using testing_support::prepare_show_directory;
+using testing_support::read_whole_file;
 using testing_support::run_command;
 using testing_support::ScratchDirectory;
 
 namespace {
 
-const std::string SHOW = std::string(KORVADIN_BINARY_DIR) + "/korvadin";
-const std::string DATA = KORVADIN_DATA_DIR;
-
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// A directory with the generated data files and a Sound Blaster Pro configuration, so that the
-// show starts without its setup menus.
-void prepare_show_directory(const ScratchDirectory& dir) {
-  for (const char* name : {"korvadin.000", "korvadin.001", "korvadin.002"})
-    dir.write(name, read_file(DATA + "/" + name));
-  dir.write("korvadin.cfg", {0x01, 0xC2, 0x06, 0x07, 0x20, 0x02});
-}
+const std::string& SHOW = testing_support::SHOW_PROGRAM;
 
 TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
-  auto parsed = host::parse_show_options({"--dir", "d", "--headless", "--until", "12", "--shot", "1.5:a.png", "--shot",
-                                          "7:b.png", "--wav", "s.wav", "--keys",
-                                          "3.5:down:rshift;3.6:up:rshift;4:tap:q", "--cpu", "386dx33"});
+  auto parsed =
+      host::parse_show_options({"--dir", "d", "--headless", "--until", "12", "--shot", "1.5:a.png", "--shot", "7:b.png",
+                                "--wav", "s.wav", "--keys", "3.5:down:rshift;3.6:up:rshift;4:tap:q", "--cpu", "386dx33",
+                                "--video", "show.MKV", "--video-size", "640x480"});
   ASSERT_EQ(parsed.outcome, host::ParseOutcome::Run) << parsed.error;
   const host::ShowOptions& o = parsed.options;
   EXPECT_EQ(o.directory, "d");
@@ -49,6 +39,10 @@ TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
   EXPECT_FALSE(o.keys[1].press);
   EXPECT_EQ(o.keys[2].key.make, 0x10);
   EXPECT_EQ(o.cpu_hz, 33'000'000u);
+  EXPECT_EQ(o.video_path, "show.MKV");
+  EXPECT_EQ(o.video_width, 640);
+  EXPECT_EQ(o.video_height, 480);
+  EXPECT_EQ(host::parse_show_options({"--video", "a.mp4"}).options.video_width, 1440);  // and 1080 high
 
   for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--bogus"},
                                                                             {"--until"},
@@ -60,7 +54,13 @@ TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
                                                                             {"--keys", "down:q"},
                                                                             {"--cpu", "z80"},
                                                                             {"--scale", "0"},
-                                                                            {"--dir"}}) {
+                                                                            {"--dir"},
+                                                                            {"--video", "show.avi"},
+                                                                            {"--video", ".mp4"},
+                                                                            {"--video-size", "640x"},
+                                                                            {"--video-size", "641x480"},
+                                                                            {"--video-size", "8x6"},
+                                                                            {"--video-size", "7682x4320"}}) {
     EXPECT_EQ(host::parse_show_options(bad).outcome, host::ParseOutcome::Error) << bad[0];
   }
 }
@@ -102,15 +102,15 @@ TEST(ShowCommand, HeadlessRunsAreReproducible) {
   EXPECT_EQ(out_a, "");
   EXPECT_EQ(out_a, out_b);
   for (const char* name : {"1.png", "4.png", "7.png", "11.png", "s.wav"}) {
-    std::vector<uint8_t> first = read_file(a.file(name));
+    std::vector<uint8_t> first = read_whole_file(a.file(name));
     EXPECT_GT(first.size(), 100u) << name;
-    EXPECT_EQ(first, read_file(b.file(name))) << name;
+    EXPECT_EQ(first, read_whole_file(b.file(name))) << name;
   }
   // Three different pictures, then the animation.
-  EXPECT_NE(read_file(a.file("1.png")), read_file(a.file("4.png")));
-  EXPECT_NE(read_file(a.file("4.png")), read_file(a.file("7.png")));
-  EXPECT_NE(read_file(a.file("7.png")), read_file(a.file("11.png")));
-  EXPECT_GT(read_file(a.file("s.wav")).size(), size_t(44'100) * 4 * 11);  // 12 s of stereo sound
+  EXPECT_NE(read_whole_file(a.file("1.png")), read_whole_file(a.file("4.png")));
+  EXPECT_NE(read_whole_file(a.file("4.png")), read_whole_file(a.file("7.png")));
+  EXPECT_NE(read_whole_file(a.file("7.png")), read_whole_file(a.file("11.png")));
+  EXPECT_GT(read_whole_file(a.file("s.wav")).size(), size_t(44'100) * 4 * 11);  // 12 s of stereo sound
 }
 
 TEST(ShowCommand, EscapeInTheLastClipLoopEndsWithTheEndMessage) {
