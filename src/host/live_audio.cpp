@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "machine/audio_mixer.h"
@@ -82,7 +83,24 @@ void LiveAudio::callback(void* self, Uint8* stream, int bytes) {
   audio.fifo_.take(reinterpret_cast<int16_t*>(stream), size_t(bytes) / (2 * sizeof(int16_t)));
 }
 
-void LiveAudio::play(const std::vector<int16_t>& frames) {
+void LiveAudio::set_paused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  auto now = std::chrono::steady_clock::now();
+  if (paused)
+    paused_at_ = now;
+  else
+    wall_start_ += now - paused_at_;
+}
+
+void LiveAudio::play(const std::vector<int16_t>& sound) {
+  const std::vector<int16_t>& frames = gain_ == 1.0 ? sound : scaled_;
+  if (gain_ != 1.0) {
+    scaled_.resize(sound.size());
+    for (size_t i = 0; i < sound.size(); ++i)
+      scaled_[i] = int16_t(std::clamp(std::lround(sound[i] * gain_), -32768L, 32767L));
+  }
   // A long stretch (the last one, with what the converters held) goes in small pieces, so the
   // queue never holds much more than its aim.
   for (size_t at = 0; at < frames.size() / 2; at += PIECE_FRAMES) {

@@ -38,6 +38,12 @@ class LiveAudio {
   void play(const std::vector<int16_t>& frames);
   // Waits until everything queued has been heard.
   void drain();
+  // Paused, the device plays silence and what is queued waits; the pacing starts again from
+  // the moment of resuming, so the machine does not rush to catch up.
+  void set_paused(bool paused);
+  // A factor on the level of what play() queues (1: as the machine made it); sums past full
+  // scale are clipped.
+  void set_gain(double gain) { gain_ = gain; }
 
   struct Report {
     bool device = false;
@@ -58,6 +64,10 @@ class LiveAudio {
   AudioFifo fifo_;
   DriftCorrector corrector_{size_t(machine::AudioMixer::OUTPUT_RATE_HZ) * QUEUE_AHEAD_MS / 1000};
   std::vector<int16_t> corrected_;
+  std::vector<int16_t> scaled_;
+  double gain_ = 1.0;
+  bool paused_ = false;
+  std::chrono::steady_clock::time_point paused_at_;
   // The frames handed over, against the time since the first of them.
   uint64_t frames_played_ = 0;
   std::chrono::steady_clock::time_point wall_start_;

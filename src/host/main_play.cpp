@@ -1,11 +1,39 @@
-// korvadin-play: plays any S3M module through the show's own music player on the virtual PC.
+// korvadin-play: plays S3M modules through the show's own music player on the virtual PC.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/live_audio.h"
+#include "host/module_info.h"
+#include "host/play_console.h"
+#include "host/play_list.h"
 #include "host/play_options.h"
-#include "host/play_session.h"
+#include "host/stop_signals.h"
+
+namespace {
+
+// The audio device, opened with the stop signals held back from the threads the sound library
+// starts, so that they always reach the player's own thread.
+std::unique_ptr<host::LiveAudio> open_audio() {
+  // The player reads the signals itself; the sound library would turn them into events.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  auto audio = std::make_unique<host::LiveAudio>();
+  std::string note;
+  bool opened = audio->open(note);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!opened) fprintf(stderr, "korvadin-play: %s\n", note.c_str());
+  return audio;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -18,9 +46,13 @@ int main(int argc, char** argv) {
       return 2;
     case host::PlayParseOutcome::Run: break;
   }
-  if (parsed.options.headless) return host::run_play_session(parsed.options, nullptr);
-  host::LiveAudio audio;
-  std::string note;
-  if (!audio.open(note)) fprintf(stderr, "korvadin-play: %s\n", note.c_str());
-  return host::run_play_session(parsed.options, &audio);
+  const host::PlayOptions& options = parsed.options;
+  if (options.info) return host::print_module_info(options);
+  if (!options.rate_note.empty()) fprintf(stderr, "korvadin-play: %s\n", options.rate_note.c_str());
+
+  host::catch_stop_signals();
+  std::unique_ptr<host::LiveAudio> audio = options.headless ? nullptr : open_audio();
+  host::PlayConsole console(/*keys=*/!options.headless, /*display=*/!options.quiet);
+  host::PlayHost host{audio.get(), &console};
+  return host::play_list(options, host);
 }

@@ -1,10 +1,12 @@
 #include "host/play_module_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace host {
 
@@ -142,6 +144,7 @@ bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::s
   }
   module.image = file;
   module.notices.clear();
+  module.instrument_changes.clear();
   std::vector<uint8_t>& image = module.image;
   uint16_t format = get16(image, FILE_FORMAT);
   bool is_signed = format == FORMAT_SIGNED;
@@ -152,16 +155,22 @@ bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::s
   for (size_t i = 0; i < instrument_count; ++i) {
     size_t pointer_at = ORDER_LIST + order_count + 2 * i;
     if (pointer_at + 2 > image.size()) break;  // the player refuses the tables; it says so
+    std::string& changes = module.instrument_changes.emplace_back();
     size_t header = size_t(get16(image, pointer_at)) * 16;
-    if (header + INSTRUMENT_BYTES > image.size()) continue;
+    if (header + INSTRUMENT_BYTES > image.size()) {
+      changes = "header past the end of the file";
+      continue;
+    }
     uint8_t type = image[header + TYPE];
     if (type != TYPE_SAMPLE) {
       adlib = adlib || type >= TYPE_FIRST_ADLIB;
+      if (type >= TYPE_FIRST_ADLIB) changes = "AdLib instrument: silent";
       make_silent(image, header);
       continue;
     }
     if (image[header + PACKING] != 0) {
       packed = true;
+      changes = "packed sample: silent";
       make_silent(image, header);
       continue;
     }
@@ -171,14 +180,25 @@ bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::s
     uint32_t frames = get32(image, header + LENGTH);
     size_t bytes_per_frame = (wide ? 2 : 1) * (stereo ? 2 : 1);
     if (frames == 0 || start >= image.size()) {
+      if (frames != 0) changes = "sample past the end of the file: silent";
       make_silent(image, header);
       continue;
     }
     // A file cut short keeps what it has of the sample.
-    frames = uint32_t(std::min<size_t>(frames, (image.size() - start) / bytes_per_frame));
+    uint32_t in_file = uint32_t(std::min<size_t>(frames, (image.size() - start) / bytes_per_frame));
+    std::vector<std::string> done;
+    if (is_signed) done.push_back("signed to unsigned");
+    if (wide) done.push_back("16-bit to 8-bit");
+    if (stereo) done.push_back("stereo to mono");
+    if (in_file < frames) done.push_back("cut where the file ends");
+    frames = in_file;
     if (wide || stereo || is_signed) convert_sample(image, start, frames, wide, stereo, is_signed);
     image[header + FLAGS] = uint8_t(flags & ~(FLAG_16BIT | FLAG_STEREO));
-    if (frames > PLAYER_MAX_SAMPLE || get32(image, header + LOOP_END) > PLAYER_MAX_SAMPLE) long_samples = true;
+    if (frames > PLAYER_MAX_SAMPLE || get32(image, header + LOOP_END) > PLAYER_MAX_SAMPLE) {
+      long_samples = true;
+      done.push_back("cut at 64 KB");
+    }
+    for (const std::string& change : done) changes += (changes.empty() ? "" : ", ") + change;
     put32(image, header + LENGTH, std::min(frames, PLAYER_MAX_SAMPLE));
     put32(image, header + LOOP_BEGIN, std::min(get32(image, header + LOOP_BEGIN), PLAYER_MAX_SAMPLE));
     put32(image, header + LOOP_END, std::min(get32(image, header + LOOP_END), PLAYER_MAX_SAMPLE));
@@ -193,18 +213,77 @@ bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::s
   return true;
 }
 
+namespace {
+
+std::string cannot_read() { return std::string("cannot read it (") + std::strerror(errno) + ")"; }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool read_file_bytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+  // Opened without waiting, so that a pipe with no writer cannot hold the program; what it is
+  // is asked of the open file, so nothing can change it in between.
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    reason = cannot_read();
+    return false;
+  }
+  struct stat status {};
+  if (fstat(file.get(), &status) != 0) {
+    reason = cannot_read();
+    return false;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    reason = "is a directory, not a module";
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    reason = "is not a regular file (a device, a pipe or a socket), not a module";
+    return false;
+  }
+  std::string too_large = "too large for a module (more than " + std::to_string(MODULE_FILE_LIMIT >> 20) + " MiB)";
+  if (uint64_t(status.st_size) > MODULE_FILE_LIMIT) {
+    reason = too_large;
+    return false;
+  }
+  // A file may still grow while it is read: no more than one byte past the limit is read.
+  bytes.assign(size_t(status.st_size) + 1, 0);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = read(file.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      reason = cannot_read();
+      return false;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+    if (got == bytes.size() && got <= MODULE_FILE_LIMIT) bytes.resize(std::min(2 * got, MODULE_FILE_LIMIT + 1));
+  }
+  bytes.resize(got);
+  if (got > MODULE_FILE_LIMIT) {
+    reason = too_large;
+    return false;
+  }
+  return true;
+}
+
 bool read_module_file(const std::string& path, ModuleFile& module, std::string& reason) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = std::string("cannot read it (") + std::strerror(errno) + ")";
-    return false;
-  }
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    reason = "cannot read it";
-    return false;
-  }
-  return prepare_module(file, module, reason);
+  std::vector<uint8_t> file;
+  return read_file_bytes(path, file, reason) && prepare_module(file, module, reason);
 }
 
 }  // namespace host

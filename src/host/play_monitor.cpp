@@ -1,5 +1,7 @@
 #include "host/play_monitor.h"
 
+#include <algorithm>
+
 #include "show/player/api.h"
 #include "show/player/mixer.h"
 #include "show/player/sequencer.h"
@@ -36,9 +38,24 @@ void PlayMonitor::on_row(uint16_t order, uint8_t row) {
   if (active_) active_->row_read(order, row);
 }
 
+uint64_t PlayMonitor::end_frame() const {
+  return stop_at_repeat_ && repeated_ ? std::min(limit_frame_, repeat_frame_) : limit_frame_;
+}
+
+void PlayMonitor::forget_played_rows() {
+  rows_played_.clear();
+  repeated_ = false;
+}
+
+namespace {
+double seconds_per_tick() { return 1.0 / std::max<uint16_t>(sp::song.ticks_per_second, 1); }
+}  // namespace
+
 void PlayMonitor::song_started() {
   tick_frame_ = 0;
   next_frame_ = sp::song.samples_left;
+  tick_seconds_ = 0;
+  this_tick_seconds_ = seconds_per_tick();
   if (trace_) {
     fprintf(trace_, "# rate %u stereo %d channels %u\n", unsigned(sp::mix_rate), sp::flag_set(sp::flag::STEREO) ? 1 : 0,
             unsigned(sp::song.channel_count));
@@ -50,19 +67,22 @@ void PlayMonitor::tick_done() {
   ++ticks_;
   tick_frame_ = next_frame_;
   next_frame_ += sp::song.samples_left;
-  if (trace_ && tick_frame_ < end_frame_) write_state(ticks_);
+  tick_seconds_ += this_tick_seconds_;
+  this_tick_seconds_ = seconds_per_tick();
+  if (trace_ && tick_frame_ < end_frame()) write_state(ticks_);
 }
 
 void PlayMonitor::row_read(uint16_t order, uint8_t row) {
   order_ = order;
   row_ = row;
+  ++rows_read_;
   // The row's notes sound from the tick boundary being processed (frame 0 for the first row).
   uint64_t frame = next_frame_;
   if (!rows_played_.insert((uint32_t(order) << 8) | row).second && !repeated_) {
     repeated_ = true;
     repeat_frame_ = frame;
+    repeat_tick_seconds_ = tick_seconds_ + this_tick_seconds_;
     repeat_time_ = clock_ ? clock_->now() : 0;
-    if (stop_at_repeat_ && frame < end_frame_) end_frame_ = frame;
   }
 }
 

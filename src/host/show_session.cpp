@@ -64,7 +64,7 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
       take_sound();
       video.retrace(pc);
       if (video.failed()) pc.request_power_off();  // the reason comes when the file is closed
-      if (stop_signal_received()) pc.request_power_off();
+      if (stop_signal()) pc.request_power_off();
     }
   };
   std::function<void()> feed = [&] {
@@ -119,10 +119,10 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
     fprintf(stderr, "korvadin: %s\n", video_error.c_str());
     status = 1;
   }
-  if (int signal_number = stop_signal_received()) {
+  if (int signal_number = stop_signal()) {
     fprintf(stderr, "korvadin: stopped by signal %d at %.2f s of show; the files end there\n", signal_number,
             machine::to_seconds(pc.clock.now()));
-    status = 128 + signal_number;  // as the shell reports a program the signal ended
+    status = exit_status_after(signal_number);
   }
   return status;
 }

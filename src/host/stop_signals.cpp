@@ -1,27 +1,32 @@
 #include "host/stop_signals.h"
 
-#include <atomic>
-#include <csignal>
+#include <signal.h>
+
+#include <initializer_list>
 
 namespace host {
 
 namespace {
 
-std::atomic<int> received{0};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+volatile sig_atomic_t caught = 0;
 
-void note_signal(int signal_number) { received = signal_number; }
+void note_signal(int signal) { caught = signal; }
 
 }  // namespace
 
 void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = note_signal;
-  action.sa_flags = SA_RESETHAND;  // the next one is not caught
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a wait for a key or for the audio device returns at once.
+    action.sa_flags = 0;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
-int stop_signal_received() { return received; }
+int stop_signal() { return caught; }
 
 }  // namespace host

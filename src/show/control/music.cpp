@@ -56,4 +56,14 @@ void stop_music() {
   started = false;
 }
 
+void jump_music(uint8_t order) {
+  machine::Pc& pc = machine::pc();
+  bool enabled = pc.interrupts_enabled();
+  pc.cli();
+  Registers r;
+  r.set_ah(order);
+  call_player(PlayerFunction::Jump, r);
+  if (enabled) pc.sti();
+}
+
 }  // namespace show

@@ -19,5 +19,7 @@ void start_music();
 bool music_started();
 // PlayerStop.
 void stop_music();
+// PlayerJump to an order entry, with interrupts off so that no tick runs half way through it.
+void jump_music(uint8_t order);
 
 }  // namespace show

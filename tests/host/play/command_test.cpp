@@ -40,7 +40,7 @@ TEST_F(Command, UnusableFilesAreNamedWithTheReason) {
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
   }
   std::string output;
-  EXPECT_EQ(run(directory.file("missing.s3m") + " --headless", &output), 1);
+  EXPECT_EQ(run(directory.file("missing.s3m") + " --headless --wav " + directory.file("out.wav"), &output), 1);
   EXPECT_NE(output.find("missing.s3m: cannot read it"), std::string::npos) << output;
 }
 
@@ -130,7 +130,7 @@ TEST_F(Command, AModuleTakesWhatConventionalMemoryHasFree) {
   module.samples.push_back(big);
   std::vector<uint8_t> too_big = s3m::write(module);
   path = write_module("bigger.s3m", too_big);
-  EXPECT_EQ(run(path + " --headless --seconds 1", &output), 1);
+  EXPECT_EQ(run(path + " --headless --seconds 1 --wav " + directory.file("bigger.wav"), &output), 1);
   EXPECT_NE(
       output.find(path + ": too large: the module needs " + std::to_string(too_big.size()) + " bytes of memory, and "),
       std::string::npos)

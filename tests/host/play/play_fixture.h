@@ -54,11 +54,11 @@ class PlayFixture : public ::testing::Test {
     return directory.file(name);
   }
   PlayRun play(const std::vector<uint8_t>& image, host::PlayOptions options = {}) {
-    options.module_path = write_module("song.s3m", image);
     options.headless = true;
-    options.trace_path = directory.file("trace.txt");
+    host::ModuleJob job{write_module("song.s3m", image), options.wav_path, directory.file("trace.txt")};
+    host::PlayHost host;
     PlayRun run;
-    run.status = host::run_play_session(options, nullptr);
+    run.status = host::run_play_session(job, options, host) == host::SessionEnd::Failed ? 1 : 0;
     run.trace = read_lines(directory.file("trace.txt"));
     return run;
   }
