@@ -131,11 +131,13 @@ test('?config= starts the show, and on the virtual clock the canvas shows the na
 });
 
 test('the sound flows: the graph runs, is not silent once the music plays, and never runs dry', async (t) => {
-  // A generous least latency: the test machine's two cores are shared with the build.
-  const page = await openPage(`?config=${CONFIG}&latency=250`);
+  // A generous least latency: the test machine's two cores are shared with other work, which
+  // can keep the browser's main thread off the processor for a few hundred milliseconds.
+  const page = await openPage(`?config=${CONFIG}&latency=400`);
   const cdp = await page.createCDPSession();
   let transferred = 0;
   await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
   cdp.on('Network.loadingFinished', (event) => (transferred += event.encodedDataLength));
   await page.reload();
   await phase(page, 'ready');

@@ -107,7 +107,8 @@ export class Speaker {
   adaptAim(underruns) {
     const now = performance.now();
     if (underruns > 0) {
-      this.aimFrames = Math.min(this.aimFrames + underruns * msToFrames(AIM_RISE_MS), msToFrames(AIM_MOST_MS));
+      const most = Math.max(msToFrames(AIM_MOST_MS), this.leastAimFrames);
+      this.aimFrames = Math.min(this.aimFrames + underruns * msToFrames(AIM_RISE_MS), most);
       this.lastUnderrunMs = now;
     } else if (now - this.lastUnderrunMs > CALM_MS) {
       const fall = msToFrames((AIM_FALL_MS_PER_SECOND * (now - this.lastReportMs)) / 1000);
