@@ -35,7 +35,7 @@ web-setup:
 web: web-setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target korvadin_pictures korvadin_data
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DKORVADIN_NATIVE_BUILD=$(abspath $(BUILD)) -DKORVADIN_WEB_DIR=$(abspath $(WEB_DIR))
+	  -DKORVADIN_NATIVE_BUILD=$(abspath $(BUILD)) -DKORVADIN_WEB_DIR=$(abspath $(WEB_DIR)) $(CMAKE_ARGS)
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 bench: build

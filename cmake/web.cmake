@@ -16,7 +16,7 @@ target_compile_definitions(korvadin_web PRIVATE KORVADIN_VERSION="${PROJECT_VERS
 target_link_libraries(korvadin_web PRIVATE korvadin_show korvadin_machine)
 target_link_options(korvadin_web PRIVATE
   # The show's program stops for the browser in the middle of its run (Asyncify).
-  ${KORVADIN_WEB_EXCEPTIONS} -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  -fexceptions -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKorvadin -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_korvadin_key,_korvadin_stop,_korvadin_prepare_song
