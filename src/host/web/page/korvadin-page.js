@@ -18,7 +18,7 @@ const speaker = new Speaker(settings.latencyMs);
 
 // What the page knows, for its own status line and for tests (window.korvadin).
 const state = {
-  phase: 'loading',  // loading, ready, running, ended, failed
+  phase: 'loading',  // loading, ready, starting, running, ended, failed
   runs: 0,
   lastStatus: null,
   lastError: '',
@@ -111,7 +111,8 @@ function prepareRun() {
 }
 
 async function begin() {
-  if (state.phase === 'running') return;
+  if (state.phase === 'running' || state.phase === 'starting') return;
+  state.phase = 'starting';  // a second click while the audio opens starts nothing more
   overlay(null);
   if (!settings.test && !speaker.context) {
     if (!(await speaker.open())) say(`${speaker.problem}; the show runs on the wall clock`, true);
