@@ -3,7 +3,12 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build run test bench sanitize clean
+WEB_BUILD ?= $(BUILD)/emscripten
+WEB_DIR ?= $(BUILD)/web
+# Debian's Emscripten runs its optimiser under node, which looks for its modules here.
+export NODE_PATH ?= /usr/share/nodejs
+
+.PHONY: all setup build run test bench sanitize clean web web-setup
 
 all: build
 
@@ -21,6 +26,17 @@ run: build
 
 test: build
 	cd $(BUILD) && SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+
+# The page in $(WEB_DIR): the native build's generators make the pictures and data files, then
+# Emscripten compiles the machine, the show and the browser front end.
+web-setup:
+	@scripts/setup web
+
+web: web-setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target korvadin_pictures korvadin_data
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DKORVADIN_NATIVE_BUILD=$(abspath $(BUILD)) -DKORVADIN_WEB_DIR=$(abspath $(WEB_DIR)) $(CMAKE_ARGS)
+	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 bench: build
 	$(BUILD)/bench/korvadin_bench --benchmark_min_time=0.2

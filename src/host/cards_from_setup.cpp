@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "host/sdl_resampler.h"
+#include "host/platform_resamplers.h"
 #include "machine/dos.h"
 #include "show/player/api.h"
 #include "show/setup/sound_config.h"
@@ -126,7 +126,7 @@ std::optional<show::SoundConfig> saved_config(const machine::Machine& pc) {
 
 machine::MachineConfig machine_config_for(const ShowOptions& options) {
   machine::MachineConfig config;
-  config.resampler = sdl_resamplers();
+  config.resampler = platform_resamplers();
   config.dos_directory = options.directory;
   if (options.cpu_hz) config.cpu_hz = options.cpu_hz;
   config.sound_blaster = options.sound_blaster;

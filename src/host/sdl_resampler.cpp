@@ -2,6 +2,8 @@
 
 #include <SDL_audio.h>
 
+#include "host/platform_resamplers.h"
+
 namespace host {
 
 namespace {
@@ -37,5 +39,7 @@ class SdlResampler : public machine::Resampler {
 machine::ResamplerFactory sdl_resamplers() {
   return [](int from_hz, int to_hz) { return std::make_unique<SdlResampler>(from_hz, to_hz); };
 }
+
+machine::ResamplerFactory platform_resamplers() { return sdl_resamplers(); }
 
 }  // namespace host
