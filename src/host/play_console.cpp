@@ -57,16 +57,23 @@ void PlayConsole::show(const PlayStatus& status) {
   for (size_t c = 0; c < shown.levels.size(); ++c)
     shown.levels[c] = shown_levels_[c] = std::max(shown.levels[c], shown_levels_[c] * METER_FALL);
   // The last column is left free: a full line would wrap on some terminals.
-  std::vector<std::string> lines = display_lines(shown, terminal_columns() - 1, unicode_);
+  int columns = terminal_columns();
+  std::vector<std::string> lines = display_lines(shown, columns - 1, unicode_);
   std::string frame;
-  // After a stop and `fg` the old frame is no longer where it was: a new one starts below.
-  if (drawn_lines_ == 0 || terminal_resumed())
-    cursor_hidden_ = true, frame = HIDE_CURSOR;
+  // After a stop and `fg`, or when the terminal changed its width and rewrapped what was on it,
+  // the old frame is no longer where it was: a new one starts below.
+  bool moved = terminal_resumed() || columns != drawn_columns_;
+  if (drawn_lines_ == 0)
+    frame = HIDE_CURSOR;
+  else if (moved)
+    frame = "\r\n";
   else
     frame = to_frame_start(drawn_lines_) + (drawn_lines_ > lines.size() ? CLEAR_TO_SCREEN_END : "");
+  cursor_hidden_ = true;
   for (size_t i = 0; i < lines.size(); ++i) frame += (i ? "\n" : "") + lines[i] + CLEAR_TO_LINE_END;
   write_all(frame);
   drawn_lines_ = lines.size();
+  drawn_columns_ = columns;
 }
 
 void PlayConsole::say(const std::string& line) {

@@ -38,7 +38,8 @@ class PlayConsole {
   bool display_ = false;
   bool unicode_ = false;
   bool cursor_hidden_ = false;
-  size_t drawn_lines_ = 0;  // of the frame on the screen, the cursor at the end of its last line
+  size_t drawn_lines_ = 0;
+  int drawn_columns_ = 0;  // of the frame on the screen, the cursor at the end of its last line
   std::chrono::steady_clock::time_point last_frame_{};
   std::vector<float> shown_levels_;
 };

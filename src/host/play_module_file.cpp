@@ -8,40 +8,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/s3m_file.h"
+
 namespace host {
 
 namespace {
 
-constexpr size_t HEADER_BYTES = 0x60;
-constexpr size_t SIGNATURE_OFFSET = 0x2C;
-constexpr size_t ORDER_COUNT = 0x20;
-constexpr size_t INSTRUMENT_COUNT = 0x22;
-constexpr size_t FILE_FORMAT = 0x2A;
-constexpr size_t PATTERN_COUNT = 0x24;
-constexpr size_t ORDER_LIST = 0x60;
-constexpr size_t PANNING_BYTES = 32;
-constexpr uint16_t FORMAT_SIGNED = 1;
-constexpr uint16_t FORMAT_UNSIGNED = 2;
+using namespace s3m_file;
+using namespace s3m_file::instrument;
 
-// Instrument header fields.
-constexpr size_t INSTRUMENT_BYTES = 0x50;
-constexpr size_t TYPE = 0x00;
-constexpr size_t MEMSEG_HIGH = 0x0D;
-constexpr size_t MEMSEG_LOW = 0x0E;
-constexpr size_t LENGTH = 0x10;
-constexpr size_t LOOP_BEGIN = 0x14;
-constexpr size_t LOOP_END = 0x18;
-constexpr size_t PACKING = 0x1E;
-constexpr size_t FLAGS = 0x1F;
-constexpr size_t C2SPD = 0x20;
-constexpr uint8_t TYPE_SAMPLE = 1;
-constexpr uint8_t TYPE_FIRST_ADLIB = 2;
-constexpr uint8_t FLAG_STEREO = 0x02;
-constexpr uint8_t FLAG_16BIT = 0x04;
 constexpr uint32_t PLAYER_MAX_SAMPLE = 0xFFFF;
 
-uint16_t get16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
-uint32_t get32(const std::vector<uint8_t>& b, size_t at) { return get16(b, at) | (uint32_t(get16(b, at + 2)) << 16); }
 void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b[at] = uint8_t(v);
   b[at + 1] = uint8_t(v >> 8);
@@ -102,7 +79,7 @@ size_t structures_end(const std::vector<uint8_t>& image) {
     size_t at = size_t(get16(image, ORDER_LIST + orders + 2 * i)) * 16;
     if (at == 0) continue;
     bool pattern = i >= instruments;
-    size_t length = pattern ? (at + 2 <= image.size() ? 2u + get16(image, at) : 2u) : INSTRUMENT_BYTES;
+    size_t length = pattern ? (at + 2 <= image.size() ? 2u + get16(image, at) : 2u) : instrument::BYTES;
     end = std::max(end, at + length);
   }
   return end;
@@ -138,7 +115,7 @@ void pack_samples(std::vector<uint8_t>& image, std::vector<KeptSample> samples) 
 }  // namespace
 
 bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::string& reason) {
-  if (file.size() < HEADER_BYTES || std::memcmp(&file[SIGNATURE_OFFSET], "SCRM", 4) != 0) {
+  if (file.size() < HEADER_BYTES || std::memcmp(&file[SIGNATURE], "SCRM", 4) != 0) {
     reason = "not an S3M module (no SCRM signature)";
     return false;
   }
@@ -157,7 +134,7 @@ bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::s
     if (pointer_at + 2 > image.size()) break;  // the player refuses the tables; it says so
     std::string& changes = module.instrument_changes.emplace_back();
     size_t header = size_t(get16(image, pointer_at)) * 16;
-    if (header + INSTRUMENT_BYTES > image.size()) {
+    if (header + instrument::BYTES > image.size()) {
       changes = "header past the end of the file";
       continue;
     }

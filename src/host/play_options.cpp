@@ -46,8 +46,11 @@ const DeviceEntry& entry(PlayDevice device) {
   return DEVICES[1];
 }
 
-// A positive figure.
-bool parse_double(const std::string& text, double& value) { return parse_decimal(text, value) && value > 0; }
+// A positive figure, at most a million (seconds: the virtual clock counts 106 days at most).
+constexpr double MOST_SECONDS = 1e6;
+bool parse_seconds(const std::string& text, double& value) {
+  return parse_decimal(text, value) && value > 0 && value <= MOST_SECONDS;
+}
 
 // Rates in Hz that --rate takes, beside the indexes of the table.
 constexpr unsigned long RATE_HZ_LOWEST = 1000;
@@ -218,7 +221,7 @@ PlayParseResult parse_play_options(const std::vector<std::string>& arguments) {
       options.irq = uint8_t(number);
     } else if (option == "--seconds") {
       double seconds;
-      if (!value() || !parse_double(text, seconds)) return fail("--seconds needs a positive number");
+      if (!value() || !parse_seconds(text, seconds)) return fail("--seconds needs a positive number up to 1000000");
       options.seconds = seconds;
     } else if (option == "--wav" || option == "--wav-dir" || option == "--trace") {
       if (!value() || text.empty())

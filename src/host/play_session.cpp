@@ -136,7 +136,6 @@ class Session {
       result = show::play_module(
           request, [this] { started(); }, [this] { return keep_playing(); });
     });
-    if (host_.console) host_.console->finish();
     if (host_.live && end_ == SessionEnd::Finished) host_.live->drain();
     return result;
   }
@@ -203,7 +202,11 @@ class Session {
   bool finish(machine::Time until) {
     sound_.clear();
     machine_.audio.finish(until, sound_);
-    hand_on_sound();
+    // Cut short by the listener or a signal, the end goes to the file only: the device would
+    // hold the program up for as long as it plays.
+    wav_.write(sound_);
+    if (host_.live && end_ == SessionEnd::Finished) host_.live->play(sound_);
+    if (host_.console && host_.console->displays()) show(false);
     return false;
   }
 
@@ -266,8 +269,16 @@ class Session {
     status.module_number = job_.number;
     status.module_count = job_.count;
     status.elapsed_seconds = machine::to_seconds(now() - start_time_);
-    if (length_.playable && !options_.loop) status.total_seconds = length_.seconds;
-    status.total_at_least = !length_.known;
+    // Where this play ends: where the song repeats, or the limit when that comes first.
+    bool song_ends_first = length_.known && !options_.loop && (!limit_seconds_ || length_.seconds < *limit_seconds_);
+    if (song_ends_first) {
+      status.total_seconds = length_.seconds;
+    } else if (limit_seconds_) {
+      status.total_seconds = limit_seconds_;
+    } else if (length_.playable && !options_.loop) {
+      status.total_seconds = length_.seconds;
+      status.total_at_least = true;
+    }
     status.paused = paused;
     status.rendering = options_.headless;
     status.gain_db = host_.gain_db;

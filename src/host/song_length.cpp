@@ -17,8 +17,9 @@ namespace {
 namespace sp = show::player;
 
 // Every song repeats within 16,384 rows, but a row may last 65,535 ticks: the run gives up
-// after this much work (well under a second) and says how far it got.
-constexpr uint64_t MOST_TICKS = 30'000'000;
+// after this much work (under half a second; more than a day of song at the highest tempo) and
+// says how far it got.
+constexpr uint64_t MOST_TICKS = 10'000'000;
 
 }  // namespace
 

@@ -36,6 +36,11 @@ void on_stop(int) {
   int saved_errno = errno;
   put_back();
   ::signal(SIGTSTP, SIG_DFL);
+  // The signal is held while its handler runs: let it through, so that the program stops here.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   // Here again after `fg`.
   ::signal(SIGTSTP, on_stop);

@@ -1,5 +1,6 @@
 // korvadin-play as a user runs it: what it refuses, how it says so, and its exit status.
 #include <algorithm>
+#include <filesystem>
 
 #include "play_fixture.h"
 #include "support/wav_file.h"
@@ -8,6 +9,11 @@ namespace play_test {
 namespace {
 
 std::string player() { return std::string(KORVADIN_BINARY_DIR) + "/korvadin-play"; }
+
+// Seconds of sound in a WAV written by --wav.
+double wav_seconds(const std::vector<uint8_t>& bytes) {
+  return double(testing_support::read_wav(bytes).frames()) / testing_support::MIXER_RATE_HZ;
+}
 
 class Command : public PlayFixture {
  protected:
@@ -46,15 +52,147 @@ TEST_F(Command, UnusableFilesAreNamedWithTheReason) {
 
 TEST_F(Command, BadOptionsShowTheUsage) {
   std::string path = write_module("song.s3m", s3m::write(one_channel_module()));
-  for (const char* arguments :
-       {"--rate 18", "--device soundcard", "--seconds -1", "--irq 16", "--bogus", "--port zz"}) {
+  struct Case {
+    const char* arguments;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--rate 18", "--rate needs an index from 0 to 17 or a rate in Hz"},
+      {"--device soundcard", "unknown device 'soundcard'"},
+      {"--seconds -1", "--seconds needs a positive number"},
+      {"--seconds 0x10", "--seconds needs a positive number"},
+      {"--irq 16", "--irq needs a line from 2 to 15"},
+      {"--bogus", "unknown option '--bogus'"},
+      {"--port zz", "--port needs a hexadecimal port"},
+      {"--headless", "--headless plays nothing aloud"},
+      {"--wav --headless", "--wav needs a file name"},
+      {"--device sb --irq 0", "--irq: a card's line is 2 to 15"},
+      {"--device gus --port 378", "--port: a card sits at 200 to 2F0"},
+      {"--device lpt --port 3BC", "the lpt output has its fixed place"},
+      {"--wav a.wav --wav-dir out", "give one of them"},
+      {"second.s3m --wav a.wav", "--wav writes one module's file"},
+  };
+  for (const Case& c : cases) {
     std::string output;
-    EXPECT_EQ(run(path + " " + arguments, &output), 2) << arguments;
-    EXPECT_NE(output.find("usage: korvadin-play"), std::string::npos) << arguments;
+    EXPECT_EQ(run(path + " " + c.arguments, &output), 2) << c.arguments;
+    EXPECT_EQ(output.rfind("korvadin-play: ", 0), 0u) << output;
+    EXPECT_NE(output.find(c.says), std::string::npos) << c.arguments << ": " << output;
+    EXPECT_NE(output.find("usage: korvadin-play"), std::string::npos) << c.arguments;
   }
   std::string output;
   EXPECT_EQ(run("--help", &output), 0);
   EXPECT_EQ(run("", &output), 2);
+}
+
+TEST_F(Command, RatesInHzAndModulesAfterTheEndOfOptions) {
+  std::string dashed = write_module("--odd.s3m", s3m::write(one_channel_module()));
+  std::string output;
+  ASSERT_EQ(run("--rate 44100 --headless --seconds 0.5 --trace " + directory.file("t.txt") + " -- " + dashed, &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "korvadin-play: --rate 44100: the nearest rate of the player's table is 43,478 Hz (index 17)\n");
+  EXPECT_EQ(read_lines(directory.file("t.txt"))[0], "# rate 21739 stereo 1 channels 1");
+  // A rate of the table is taken without a word.
+  ASSERT_EQ(
+      run("--rate 22222 --mono --headless --seconds 0.5 --trace " + directory.file("t.txt") + " -- " + dashed, &output),
+      0)
+      << output;
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(read_lines(directory.file("t.txt"))[0], "# rate 22222 stereo 0 channels 1");
+}
+
+TEST_F(Command, AListPlaysWhatItCanAndNamesWhatItCannot) {
+  s3m::Module module = one_channel_module();
+  module.patterns[0].rows[0][0] = cell(s3m::note(4, 0), 40);
+  std::string first = write_module("first.s3m", s3m::write(module));
+  std::filesystem::create_directories(directory.file("set/empty"));
+  directory.write("set/b.s3m", std::vector<uint8_t>(300, 'x'));  // garbage
+  directory.write("set/a.s3m", s3m::write(module));
+  std::filesystem::create_directory(directory.file("set/c.s3m"));  // a directory by the name of a module
+  directory.write("set/d.s3m", s3m::write(module));
+  std::string output;
+  EXPECT_EQ(run(first + " " + directory.file("set") + " " + directory.file("set/empty") + " /dev/zero " +
+                    directory.file("missing.s3m") + " --headless --seconds 0.5 --wav-dir " + directory.file("out"),
+                &output),
+            1);
+  EXPECT_EQ(output,
+            "korvadin-play: " + directory.file("set/b.s3m") + ": not an S3M module (no SCRM signature)\n" +
+                "korvadin-play: " + directory.file("set/c.s3m") + ": is a directory, not a module\n" +
+                "korvadin-play: " + directory.file("set/empty") + ": a directory with no .s3m module in it\n" +
+                "korvadin-play: /dev/zero: is not a regular file (a device, a pipe or a socket), not a module\n" +
+                "korvadin-play: " + directory.file("missing.s3m") + ": cannot read it (No such file or directory)\n");
+  for (const char* name : {"out/first.wav", "out/a.wav", "out/d.wav"})
+    EXPECT_NEAR(wav_seconds(directory.read(name)), 0.5, 0.01) << name;
+  EXPECT_FALSE(std::filesystem::exists(directory.file("out/b.wav")));
+}
+
+TEST_F(Command, InfoDescribesModulesWithoutPlayingThem) {
+  s3m::Module module = one_channel_module();
+  module.title = "Signed test";
+  module.file_format = s3m::FORMAT_SIGNED;
+  module.samples[0].name = "square";
+  std::string made = write_module("made.s3m", s3m::write(module));
+  std::string garbage = write_module("garbage.s3m", std::vector<uint8_t>(300, 'x'));
+  std::string song = std::string(KORVADIN_DATA_DIR) + "/korvadin.000";
+  std::string output;
+  ASSERT_EQ(
+      testing_support::run_command(
+          player() + " --info " + song + " " + garbage + " " + made + " 2>" + directory.file("errors.txt"), &output),
+      1);
+  EXPECT_EQ(read_lines(directory.file("errors.txt")),
+            std::vector<std::string>{"korvadin-play: " + garbage + ": not an S3M module (no SCRM signature)"});
+  for (const char* line :
+       {"  title        korvadin\n", "  channels     15 channels: 1L 2R 3L 4R 5R 6L 7L 8R",
+        "  orders       24 (+ skipped, - end): 0 + 1 2 3 4 + 5", "  instruments  12\n",
+        "  length       2:07 (127.1 s), then it repeats from order 2 row 0\n",
+        "   1  kick                             6736  -                 54  16000\n", "  title        Signed test\n",
+        "  length       0:03 (3.8 s), then it repeats from order 0 row 0",
+        "   1  square                           4000  0-4000            40   8363  signed to unsigned\n"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+}
+
+TEST_F(Command, ModulesThatCannotBeReadByTheUserAreNamed) {
+  // Root reads any file: the player runs as nobody where the test runs as root.
+  std::string as_user = getuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
+  std::filesystem::create_directory(directory.file("out"));
+  std::filesystem::permissions(directory.file("out"), std::filesystem::perms::all);
+  std::string good = write_module("good.s3m", s3m::write(one_channel_module()));
+  std::string locked = write_module("locked.s3m", s3m::write(one_channel_module()));
+  std::filesystem::permissions(good, std::filesystem::perms::all);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  std::string output;
+  EXPECT_EQ(testing_support::run_command(as_user + player() + " " + locked + " " + good +
+                                             " --headless --seconds 0.5 --wav-dir " + directory.file("out") + " 2>&1",
+                                         &output),
+            1);
+  EXPECT_EQ(output, "korvadin-play: " + locked + ": cannot read it (Permission denied)\n");
+}
+
+TEST_F(Command, WriteErrorsAreNotIgnored) {
+  std::string path = write_module("song.s3m", s3m::write(one_channel_module()));
+  for (const char* output_option : {"--trace /dev/full", "--wav /dev/full", "--wav-dir /dev/full/x"}) {
+    std::string output;
+    EXPECT_EQ(run(path + " --headless --seconds 1 " + output_option, &output), 1) << output_option;
+    EXPECT_NE(output.find("cannot"), std::string::npos) << output;
+  }
+}
+
+TEST_F(Command, SignalsEndItWithTheStatusShellsExpect) {
+  // Live through the dummy audio driver, playing on for ever: only the signal ends it.
+  std::string path = write_module("song.s3m", s3m::write(one_channel_module()));
+  struct Case {
+    const char* signal;
+    int status;
+  };
+  for (const Case& c : {Case{"INT", 130}, Case{"TERM", 143}, Case{"HUP", 129}}) {
+    std::string output;
+    EXPECT_EQ(testing_support::run_command(std::string("timeout --preserve-status -s ") + c.signal + " 1 " + player() +
+                                               " " + path + " --loop 2>&1",
+                                           &output),
+              c.status)
+        << c.signal << ": " << output;
+  }
 }
 
 TEST_F(Command, WritesTheSongToWav) {
@@ -69,11 +207,6 @@ TEST_F(Command, WritesTheSongToWav) {
   double seconds = double(bytes.size() - 44) / (44100 * 4);
   // 192 ticks of 434 frames at the Sound Blaster Pro's 43,478 bytes a second in stereo.
   EXPECT_NEAR(seconds, 192 * 434 / (1e6 / 23 / 2), 0.002);
-}
-
-// Seconds of sound in a WAV written by --wav.
-double wav_seconds(const std::vector<uint8_t>& bytes) {
-  return double(testing_support::read_wav(bytes).frames()) / testing_support::MIXER_RATE_HZ;
 }
 
 TEST_F(Command, EveryDeviceRendersTheShowsSongToItsEnd) {

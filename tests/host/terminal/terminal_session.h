@@ -31,7 +31,8 @@ class TerminalSession {
   TerminalSession(const testing_support::ScratchDirectory& directory, const std::string& command)
       : directory_(directory), socket_(directory.file("tmux.socket")) {
     std::string script = "stty -g > " + shell_quoted(directory.file("stty.before")) + "\n" + command +
-                         "\necho status=$?\nstty -g > " + shell_quoted(directory.file("stty.after")) + "\nsleep 600\n";
+                         "\nstatus=$?\nstty -g > " + shell_quoted(directory.file("stty.after")) +
+                         "\necho status=$status\nsleep 600\n";
     directory.write("session.sh", std::vector<uint8_t>(script.begin(), script.end()));
     tmux("new-session -d -x " + std::to_string(COLUMNS) + " -y " + std::to_string(ROWS) + " " +
          shell_quoted("bash " + shell_quoted(directory.file("session.sh"))));
