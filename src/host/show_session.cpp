@@ -1,7 +1,7 @@
 #include "host/show_session.h"
 
 #include <cstdio>
-#include <functional>
+#include <deque>
 
 #include "host/cards_from_setup.h"
 #include "host/png_writer.h"
@@ -67,12 +67,12 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
       if (stop_signal()) pc.request_power_off();
     }
   };
-  std::function<void()> feed = [&] {
+  machine::ScheduledCall feed(pc.clock, [&] {
     take_sound();
     live->sound(pc, sound);
-    pc.clock.schedule(pc.clock.now() + live->sound_period(), feed);
-  };
-  if (live) pc.clock.schedule(live->sound_period(), feed);
+    feed.schedule(pc.clock.now() + live->sound_period());
+  });
+  if (live) feed.schedule(live->sound_period());
   if (!live) catch_stop_signals();
 
   auto write_shot = [&](const Shot& shot) {
@@ -83,16 +83,23 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
     }
   };
   std::vector<bool> shot_taken(options.shots.size(), false);
+  std::deque<machine::ScheduledCall> timed_calls;  // the shots and the scripted keys
   for (size_t i = 0; i < options.shots.size(); ++i) {
-    pc.clock.schedule(machine::from_seconds(options.shots[i].seconds), [&, i] {
-      write_shot(options.shots[i]);
-      shot_taken[i] = true;
-    });
+    timed_calls
+        .emplace_back(pc.clock,
+                      [&, i] {
+                        write_shot(options.shots[i]);
+                        shot_taken[i] = true;
+                      })
+        .schedule(machine::from_seconds(options.shots[i].seconds));
   }
   for (const KeyAction& action : options.keys) {
-    pc.clock.schedule(machine::from_seconds(action.seconds), [&pc, action] {
-      for (uint8_t byte : scan_bytes(action.key, action.press)) pc.keyboard->send(byte);
-    });
+    timed_calls
+        .emplace_back(pc.clock,
+                      [&pc, action] {
+                        for (uint8_t byte : scan_bytes(action.key, action.press)) pc.keyboard->send(byte);
+                      })
+        .schedule(machine::from_seconds(action.seconds));
   }
   if (options.until_seconds) pc.power_off_at(machine::from_seconds(*options.until_seconds));
 

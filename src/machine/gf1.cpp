@@ -137,10 +137,7 @@ Gf1::Gf1(Clock& clock, PortBus& bus, AudioMixer& mixer, uint16_t base_port, std:
       bus.claim(uint16_t(base_port + HIGH_PORTS_FIRST), uint16_t(base_port + HIGH_PORTS_LAST), reader, writer);
 }
 
-Gf1::~Gf1() {
-  clock_.cancel(flush_event_);
-  mixer_.remove_source(source_);
-}
+Gf1::~Gf1() { mixer_.remove_source(source_); }
 
 // --- Ports and registers ---------------------------------------------------------------------
 
@@ -454,11 +451,7 @@ void Gf1::step_ramp(Voice& voice) {
 }
 
 void Gf1::schedule_flush() {
-  if (flush_event_ != 0) return;
-  flush_event_ = clock_.schedule(clock_.now() + FLUSH_INTERVAL, [this] {
-    flush_event_ = 0;
-    flush();
-  });
+  if (!flush_event_.pending()) flush_event_.schedule(clock_.now() + FLUSH_INTERVAL);
 }
 
 void Gf1::flush() {

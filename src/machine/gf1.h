@@ -108,7 +108,7 @@ class Gf1 {
   int64_t next_frame_ = 0;
   bool dormant_ = true;
   Time silent_since_ = Clock::NEVER;  // when the last voice stopped
-  Clock::EventId flush_event_ = 0;
+  Clock::Event flush_event_{clock_, Clock::call<&Gf1::flush>, this};
   PortBus::Claim low_ports_, high_ports_;
 };
 

@@ -22,18 +22,17 @@ void Keyboard::send(uint8_t byte) {
 }
 
 void Keyboard::deliver_next() {
-  if (output_full_ || delivery_scheduled_ || queue_.empty()) return;
-  delivery_scheduled_ = true;
-  Time when = std::max(clock_.now(), last_delivery_ + BYTE_INTERVAL);
-  clock_.schedule(when, [this] {
-    delivery_scheduled_ = false;
-    if (queue_.empty()) return;
-    data_ = queue_.front();
-    queue_.pop_front();
-    output_full_ = true;
-    last_delivery_ = clock_.now();
-    raise_irq1_();
-  });
+  if (output_full_ || delivery_.pending() || queue_.empty()) return;
+  delivery_.schedule(std::max(clock_.now(), last_delivery_ + BYTE_INTERVAL));
+}
+
+void Keyboard::deliver() {
+  if (queue_.empty()) return;
+  data_ = queue_.front();
+  queue_.pop_front();
+  output_full_ = true;
+  last_delivery_ = clock_.now();
+  raise_irq1_();
 }
 
 }  // namespace machine

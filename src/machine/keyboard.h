@@ -24,14 +24,15 @@ class Keyboard {
 
  private:
   void deliver_next();
+  void deliver();
 
   Clock& clock_;
   std::function<void()> raise_irq1_;
   std::deque<uint8_t> queue_;
   uint8_t data_ = 0;
   bool output_full_ = false;
-  bool delivery_scheduled_ = false;
   Time last_delivery_ = -BYTE_INTERVAL;
+  Clock::Event delivery_{clock_, Clock::call<&Keyboard::deliver>, this};
   PortBus::Claim ports_;
 };
 

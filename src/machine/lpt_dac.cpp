@@ -29,8 +29,6 @@ LptDac::LptDac(Clock& clock, PortBus& bus, AudioMixer& mixer)
       });
 }
 
-LptDac::~LptDac() { clock_.cancel(flush_event_); }
-
 void LptDac::write_data(uint8_t value) {
   if (output_.dormant()) output_.wake(clock_.now(), level(data_));
   output_.hold(clock_.now(), level(data_));
@@ -39,11 +37,7 @@ void LptDac::write_data(uint8_t value) {
 }
 
 void LptDac::schedule_flush() {
-  if (flush_event_ != 0) return;
-  flush_event_ = clock_.schedule(clock_.now() + FLUSH_INTERVAL, [this] {
-    flush_event_ = 0;
-    flush();
-  });
+  if (!flush_event_.pending()) flush_event_.schedule(clock_.now() + FLUSH_INTERVAL);
 }
 
 void LptDac::flush() {

@@ -17,7 +17,6 @@ class LptDac {
   static constexpr uint16_t DATA_PORT = 0x378;
 
   LptDac(Clock& clock, PortBus& bus, AudioMixer& mixer);
-  ~LptDac();
   uint8_t data() const { return data_; }
 
  private:
@@ -30,7 +29,7 @@ class LptDac {
   AnalogOutput output_;
   uint8_t data_ = 0;
   uint8_t control_ = 0;
-  Clock::EventId flush_event_ = 0;
+  Clock::Event flush_event_{clock_, Clock::call<&LptDac::flush>, this};
   PortBus::Claim ports_;
 };
 

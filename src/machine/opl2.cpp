@@ -128,8 +128,6 @@ Opl2::Opl2(Clock& clock, PortBus& bus, AudioMixer& mixer) : clock_(clock), outpu
       });
 }
 
-Opl2::~Opl2() { clock_.cancel(flush_event_); }
-
 uint8_t Opl2::status() const {
   uint8_t flags = uint8_t((timers_[0].expired ? STATUS_TIMER1 : 0) | (timers_[1].expired ? STATUS_TIMER2 : 0));
   return uint8_t((flags ? STATUS_ANY : 0) | flags | STATUS_CHIP_BITS);
@@ -303,11 +301,7 @@ void Opl2::catch_up() {
 }
 
 void Opl2::schedule_flush() {
-  if (flush_event_ != 0) return;
-  flush_event_ = clock_.schedule(clock_.now() + FLUSH_INTERVAL, [this] {
-    flush_event_ = 0;
-    flush();
-  });
+  if (!flush_event_.pending()) flush_event_.schedule(clock_.now() + FLUSH_INTERVAL);
 }
 
 void Opl2::flush() {

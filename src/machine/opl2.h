@@ -28,7 +28,6 @@ class Opl2 {
   static constexpr int CHANNELS = 9;
 
   Opl2(Clock& clock, PortBus& bus, AudioMixer& mixer);
-  ~Opl2();
 
   uint8_t status() const;
   uint8_t register_value(uint8_t index) const { return registers_[index]; }
@@ -82,7 +81,7 @@ class Opl2 {
   bool waveform_select_ = false;
   int64_t next_sample_ = 0;
   double last_output_ = 0;
-  Clock::EventId flush_event_ = 0;
+  Clock::Event flush_event_{clock_, Clock::call<&Opl2::flush>, this};
   PortBus::Claim ports_;
 };
 

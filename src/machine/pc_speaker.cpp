@@ -36,7 +36,6 @@ PcSpeaker::PcSpeaker(Clock& clock, AudioMixer& mixer, Pit& pit, SystemControl& s
 }
 
 PcSpeaker::~PcSpeaker() {
-  clock_.cancel(flush_event_);
   pit_.on_counter2_change = nullptr;
   system_control_.on_speaker_change = nullptr;
 }
@@ -119,11 +118,7 @@ bool PcSpeaker::holds_still(Time at) const {
 }
 
 void PcSpeaker::schedule_flush() {
-  if (flush_event_ != 0) return;
-  flush_event_ = clock_.schedule(clock_.now() + FLUSH_INTERVAL, [this] {
-    flush_event_ = 0;
-    flush();
-  });
+  if (!flush_event_.pending()) flush_event_.schedule(clock_.now() + FLUSH_INTERVAL);
 }
 
 void PcSpeaker::flush() {

@@ -45,7 +45,7 @@ class PcSpeaker {
   AnalogOutput output_;
   Signal signal_;
   Time cursor_ = 0;
-  Clock::EventId flush_event_ = 0;
+  Clock::Event flush_event_{clock_, Clock::call<&PcSpeaker::flush>, this};
 };
 
 }  // namespace machine

@@ -94,10 +94,8 @@ void Pit::write_control(uint8_t value) {
   counter.count_latched = false;
   counter.status_latched = false;
   counter.read_high_next = false;
-  counter.counting = false;
   counter.pending_reload = false;
-  clock_.cancel(counter.edge_event);
-  counter.edge_event = 0;
+  stop_counting(index);
   if (index == 2 && on_counter2_change) on_counter2_change();
 }
 
@@ -111,11 +109,7 @@ void Pit::write_count(int index, uint8_t value) {
       if (!counter.write_high_next) {
         counter.low_written = value;
         counter.write_high_next = true;
-        if (counter.mode == 0) {  // the low byte already halts a mode 0 count
-          counter.counting = false;
-          clock_.cancel(counter.edge_event);
-          counter.edge_event = 0;
-        }
+        if (counter.mode == 0) stop_counting(index);  // the low byte already halts a mode 0 count
         return;
       }
       counter.write_high_next = false;
@@ -138,29 +132,33 @@ void Pit::load(int index, uint32_t count) {
   counter.counting = true;
   counter.origin = clock_.now();
   counter.pending_reload = false;
-  if (index == 0) schedule_edge(0);
+  if (index == 0) schedule_irq0_edge();
   if (index == 2 && on_counter2_change) on_counter2_change();
 }
 
-void Pit::schedule_edge(int index) {
-  Counter& counter = counters_[index];
-  clock_.cancel(counter.edge_event);
+void Pit::stop_counting(int index) {
+  counters_[index].counting = false;
+  if (index == 0) irq0_edge_.cancel();
+}
+
+void Pit::schedule_irq0_edge() {
+  const Counter& counter = counters_[0];
   // Rising edges of OUT: once after N + 1 clocks in mode 0, at the end of every period in
   // modes 2 and 3.
   int64_t clocks = counter.mode == 0 ? counter.reload + 1 : counter.reload;
-  Time when = counter.origin + ticks_to_time(clocks, PIT_CLOCK_HZ);
-  counter.edge_event = clock_.schedule(when, [this, index, when] {
-    Counter& c = counters_[index];
-    c.edge_event = 0;
-    if (index == 0) raise_irq0_();
-    if (c.mode == 0) return;
-    c.origin = when;
-    if (c.pending_reload) {
-      c.reload = c.pending_count;
-      c.pending_reload = false;
-    }
-    schedule_edge(index);
-  });
+  irq0_edge_.schedule(counter.origin + ticks_to_time(clocks, PIT_CLOCK_HZ));
+}
+
+void Pit::irq0_edge() {
+  Counter& counter = counters_[0];
+  raise_irq0_();
+  if (counter.mode == 0) return;
+  counter.origin = irq0_edge_.when();
+  if (counter.pending_reload) {
+    counter.reload = counter.pending_count;
+    counter.pending_reload = false;
+  }
+  schedule_irq0_edge();
 }
 
 uint8_t Pit::read_counter(int index) {

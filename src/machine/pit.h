@@ -45,7 +45,6 @@ class Pit {
     bool read_high_next = false;
     bool status_latched = false;
     uint8_t status = 0;
-    Clock::EventId edge_event = 0;
   };
 
   uint16_t current_count(const Counter& counter) const;
@@ -54,11 +53,15 @@ class Pit {
   void write_count(int index, uint8_t value);
   void load(int index, uint32_t count);
   uint8_t read_counter(int index);
-  void schedule_edge(int index);
+  // Only counter 0's output reaches an interrupt line: its rising edges are events.
+  void schedule_irq0_edge();
+  void irq0_edge();
+  void stop_counting(int index);
 
   Clock& clock_;
   std::function<void()> raise_irq0_;
   Counter counters_[3];
+  Clock::Event irq0_edge_{clock_, Clock::call<&Pit::irq0_edge>, this};
   PortBus::Claim ports_;
 };
 

@@ -17,7 +17,6 @@ class PresetTimer {
 
   PresetTimer(Clock& clock, Time unit, std::function<void()> on_overflow = {})
       : clock_(clock), unit_(unit), on_overflow_(std::move(on_overflow)) {}
-  ~PresetTimer() { clock_.cancel(event_); }
   PresetTimer(const PresetTimer&) = delete;
   PresetTimer& operator=(const PresetTimer&) = delete;
 
@@ -32,12 +31,13 @@ class PresetTimer {
 
  private:
   void count();
+  void overflow();
 
   Clock& clock_;
   Time unit_;
   std::function<void()> on_overflow_;
   bool running_ = false;
-  Clock::EventId event_ = 0;
+  Clock::Event overflow_{clock_, Clock::call<&PresetTimer::overflow>, this};
 };
 
 }  // namespace machine

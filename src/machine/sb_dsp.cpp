@@ -74,8 +74,6 @@ SbDsp::SbDsp(Clock& clock, PortBus& bus, Dma8237& dma, AudioMixer& audio, const 
 }
 
 SbDsp::~SbDsp() {
-  clock_.cancel(sample_event_);
-  clock_.cancel(reset_answer_event_);
   dma_.connect(dma_channel_, nullptr);
   audio_.remove_source(source_);
 }
@@ -112,12 +110,10 @@ void SbDsp::write_reset(uint8_t value) {
   }
   if (!in_reset_) return;
   in_reset_ = false;
-  clock_.cancel(reset_answer_event_);
-  reset_answer_event_ = clock_.schedule(clock_.now() + RESET_ANSWER_DELAY, [this] {
-    reset_answer_event_ = 0;
-    read_buffer_.push_back(RESET_ANSWER);
-  });
+  reset_answer_.schedule(clock_.now() + RESET_ANSWER_DELAY);
 }
+
+void SbDsp::answer_reset() { read_buffer_.push_back(RESET_ANSWER); }
 
 void SbDsp::reset() {
   stop_transfer();
@@ -128,8 +124,7 @@ void SbDsp::reset() {
   read_buffer_.clear();
   parameters_expected_ = parameters_received_ = 0;
   pair_first_.reset();
-  clock_.cancel(reset_answer_event_);
-  reset_answer_event_ = 0;
+  reset_answer_.cancel();
   // The output falls back to silence rather than holding the last sample.
   if (bytes_played_ > 0) source_.push(0, 0);
 }
@@ -170,8 +165,7 @@ void SbDsp::execute(uint8_t command) {
       break;
     case Command::PauseDma:
       paused_ = true;
-      clock_.cancel(sample_event_);
-      sample_event_ = 0;
+      sample_event_.cancel();
       break;
     case Command::ContinueDma:
       if (paused_ && playing()) {
@@ -211,15 +205,14 @@ void SbDsp::start_transfer(Transfer kind, uint32_t length, bool high_speed) {
 
 void SbDsp::stop_transfer() {
   transfer_ = Transfer::Idle;
-  clock_.cancel(sample_event_);
-  sample_event_ = 0;
+  sample_event_.cancel();
   if (byte_requested_) dma_.withdraw_request(dma_channel_);
   byte_requested_ = false;
   next_byte_.reset();
 }
 
 void SbDsp::restart_sample_clock() {
-  clock_.cancel(sample_event_);
+  sample_event_.cancel();
   sample_origin_ = clock_.now();
   samples_since_origin_ = 0;
   schedule_sample();
@@ -229,12 +222,13 @@ void SbDsp::schedule_sample() {
   // Sample n falls at an exact time from the origin, so the rate does not drift.
   Time when = sample_origin_ +
               ticks_to_time(samples_since_origin_ + 1, TIME_CONSTANT_CLOCK_HZ, TIME_CONSTANT_BASE - time_constant_);
-  sample_event_ = clock_.schedule(when, [this] {
-    sample_event_ = 0;
-    ++samples_since_origin_;
-    play_sample();
-    if (playing() && !paused_) schedule_sample();
-  });
+  sample_event_.schedule(when);
+}
+
+void SbDsp::sample_due() {
+  ++samples_since_origin_;
+  play_sample();
+  if (playing() && !paused_) schedule_sample();
 }
 
 void SbDsp::play_sample() {

@@ -79,7 +79,9 @@ class SbDsp {
   void stop_transfer();
   void restart_sample_clock();
   void schedule_sample();
+  void sample_due();
   void play_sample();
+  void answer_reset();
   void receive(uint8_t byte);
   void output(uint8_t byte);
   void request_byte();
@@ -116,14 +118,14 @@ class SbDsp {
   bool byte_requested_ = false;
   Time sample_origin_ = 0;
   int64_t samples_since_origin_ = 0;
-  Clock::EventId sample_event_ = 0;
+  Clock::Event sample_event_{clock_, Clock::call<&SbDsp::sample_due>, this};
   bool irq_pending_ = false;
   uint64_t bytes_played_ = 0;
 
   // Stereo: the first byte of the pair in progress.
   std::optional<int16_t> pair_first_;
 
-  Clock::EventId reset_answer_event_ = 0;
+  Clock::Event reset_answer_{clock_, Clock::call<&SbDsp::answer_reset>, this};
   PortBus::Claim reset_port_, data_ports_;
 };
 

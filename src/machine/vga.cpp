@@ -49,20 +49,18 @@ Vga::Vga(Clock& clock, PortBus& bus) : clock_(clock), planes_(4 * PLANE_BYTES), 
   ports_.push_back(bus.claim(0x3D4, 0x3D5, reader, writer));
   ports_.push_back(bus.claim(0x3DA, 0x3DA, reader, writer));
   set_mode(0x03);
-  schedule_retrace();
+  retrace_event_.schedule(retrace_start(frame_counter_));
 }
 
 Time Vga::retrace_start(int64_t n) {
   return ticks_to_time(n * DOTS_PER_FRAME + RETRACE_START_LINE * DOTS_PER_LINE, DOT_CLOCK_HZ);
 }
 
-void Vga::schedule_retrace() {
-  clock_.schedule(retrace_start(frame_counter_), [this] {
-    ++frame_counter_;
-    if (mode_ == Mode::Text && frame_counter_ % 16 == 0) ++changes_;  // the cursor and blinking turn
-    if (on_retrace) on_retrace();
-    schedule_retrace();
-  });
+void Vga::retrace() {
+  ++frame_counter_;
+  if (mode_ == Mode::Text && frame_counter_ % 16 == 0) ++changes_;  // the cursor and blinking turn
+  if (on_retrace) on_retrace();
+  retrace_event_.schedule(retrace_start(frame_counter_));
 }
 
 void Vga::set_mode(uint8_t mode, bool clear) {

@@ -61,7 +61,7 @@ class Vga {
   uint8_t read_status();
   void write_port(uint16_t port, uint8_t value);
   uint8_t read_port(uint16_t port);
-  void schedule_retrace();
+  void retrace();
   void load_default_palette();
   void scan_text(Frame& frame) const;
   void scan_graphics(Frame& frame) const;
@@ -85,6 +85,7 @@ class Vga {
   std::array<uint8_t, 4> latches_{};  // one byte per plane, loaded by every planar CPU read
   int64_t frame_counter_ = 0;
   uint64_t changes_ = 0;  // counts writes that can change the picture
+  Clock::Event retrace_event_{clock_, Clock::call<&Vga::retrace>, this};
   std::vector<PortBus::Claim> ports_;
 };
 

@@ -59,7 +59,8 @@ TEST(BiosKeyboard, KeysReachTheTypeAheadBufferAndShiftFlags) {
 
 TEST(BiosKeyboard, ReadKeyWaitsForAKey) {
   TestPc t;
-  t.machine.clock.schedule(machine::from_seconds(0.5), [&] { t.machine.keyboard->send(0x39); });
+  machine::ScheduledCall press(t.machine.clock, [&] { t.machine.keyboard->send(0x39); });
+  press.schedule(machine::from_seconds(0.5));
   t.run([&] {
     Registers r;
     machine::pc().interrupt(0x16, r);

@@ -165,8 +165,10 @@ TEST(RightShiftExit, PressAndReleaseWithinOneRetraceIsNotSeen) {
   // During the second picture's hold, pressed 2 ms after a retrace and released 5 ms later,
   // well before the next one.
   machine::Time retrace = machine::Vga::retrace_start(315);
-  t.machine.clock.schedule(retrace + 2 * machine::MILLISECOND, [&] { t.machine.keyboard->send(0x36); });
-  t.machine.clock.schedule(retrace + 7 * machine::MILLISECOND, [&] { t.machine.keyboard->send(0xB6); });
+  machine::ScheduledCall press(t.machine.clock, [&] { t.machine.keyboard->send(0x36); });
+  machine::ScheduledCall release(t.machine.clock, [&] { t.machine.keyboard->send(0xB6); });
+  press.schedule(retrace + 2 * machine::MILLISECOND);
+  release.schedule(retrace + 7 * machine::MILLISECOND);
   t.machine.power_off_at(machine::from_seconds(12));
   // Still running past the pictures when the machine is switched off.
   EXPECT_EQ(t.run([] { show::run_show(); }), -1);

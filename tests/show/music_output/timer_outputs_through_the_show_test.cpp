@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <filesystem>
 
 #include "machine/vga.h"
@@ -69,9 +70,10 @@ Show whole_show(const std::vector<uint8_t>& config) {
     show.sound.left.insert(show.sound.left.end(), more.left.begin(), more.left.end());
     show.sound.right.insert(show.sound.right.end(), more.right.begin(), more.right.end());
   };
+  std::deque<machine::ScheduledCall> shots;
   for (double seconds : SHOT_SECONDS)
-    t.machine.clock.schedule(machine::from_seconds(seconds),
-                             [&] { show.pictures.push_back(picture_of(*t.machine.vga)); });
+    shots.emplace_back(t.machine.clock, [&] { show.pictures.push_back(picture_of(*t.machine.vga)); })
+        .schedule(machine::from_seconds(seconds));
   t.machine.power_off_at(machine::from_seconds(WHOLE_SHOW_SECONDS));
   show::player::reset_player();
   row_times = &show.rows;

@@ -3,6 +3,7 @@
 // program's directory.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,17 +30,24 @@ struct SetupBench {
   testing_support::TestPc t;
   show::SoundSettings settings;
   bool returned = false;
+  std::deque<machine::ScheduledCall> key_calls;
 
   // Types the keys a tenth of a second apart, each held for 30 ms.
   void type(const std::vector<Key>& keys) {
     machine::Time at = 100 * machine::MILLISECOND;
     for (const Key& key : keys) {
-      t.machine.clock.schedule(at, [this, key] {
-        for (uint8_t byte : key.press) t.machine.keyboard->send(byte);
-      });
-      t.machine.clock.schedule(at + 30 * machine::MILLISECOND, [this, key] {
-        for (uint8_t byte : key.release) t.machine.keyboard->send(byte);
-      });
+      key_calls
+          .emplace_back(t.machine.clock,
+                        [this, key] {
+                          for (uint8_t byte : key.press) t.machine.keyboard->send(byte);
+                        })
+          .schedule(at);
+      key_calls
+          .emplace_back(t.machine.clock,
+                        [this, key] {
+                          for (uint8_t byte : key.release) t.machine.keyboard->send(byte);
+                        })
+          .schedule(at + 30 * machine::MILLISECOND);
       at += 100 * machine::MILLISECOND;
     }
   }
