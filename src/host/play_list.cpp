@@ -64,8 +64,8 @@ int play_list(const PlayOptions& options, PlayHost& host) {
     if (stop_signal()) return exit_status_after(stop_signal());
     if (end == SessionEnd::Quit) break;
     if (end == SessionEnd::Failed) {
-      any_failed = any_failed || !failed[index];
-      failed[index] = true;
+      any_failed = true;
+      failed[index] = true;  // said once: passed over in silence when the list comes round again
     } else if (end != SessionEnd::PreviousModule) {
       played.push_back(index);
     }

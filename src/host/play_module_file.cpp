@@ -93,21 +93,27 @@ void pack_samples(std::vector<uint8_t>& image, std::vector<KeptSample> samples) 
   std::sort(samples.begin(), samples.end(), [](const KeptSample& a, const KeptSample& b) { return a.start < b.start; });
   size_t next = (structures_end(image) + 15) / 16 * 16;
   if (next > samples.front().start) return;  // something else lies between the samples: leave them
+  // Instruments on one sample keep sharing it, as long as the longest of them plays; samples
+  // that overlap without starting together cannot be moved apart: then they all stay.
+  auto shared = [&](size_t i) { return samples[i].start == samples[i - 1].start; };
+  for (size_t i = 1; i < samples.size(); ++i)
+    if (shared(i)) samples[i].bytes = std::max(samples[i].bytes, samples[i - 1].bytes);
+  for (size_t i = samples.size() - 1; i > 0; --i)
+    if (shared(i)) samples[i - 1].bytes = samples[i].bytes;
+  for (size_t i = 1; i < samples.size(); ++i)
+    if (!shared(i) && samples[i - 1].start + samples[i - 1].bytes > samples[i].start) return;
   const std::vector<uint8_t> original = image;
   size_t previous_start = SIZE_MAX, previous_new = 0, end = next;
   for (const KeptSample& sample : samples) {
-    if (sample.start == previous_start) {  // two instruments on one sample
-      put16(image, sample.header + MEMSEG_LOW, uint16_t(previous_new / 16));
-      image[sample.header + MEMSEG_HIGH] = uint8_t(previous_new >> 20);
-      continue;
+    if (sample.start != previous_start) {
+      std::copy_n(original.begin() + long(sample.start), sample.bytes, image.begin() + long(next));
+      previous_start = sample.start;
+      previous_new = next;
+      end = next + sample.bytes;
+      next = (end + 15) / 16 * 16;
     }
-    std::copy_n(original.begin() + long(sample.start), sample.bytes, image.begin() + long(next));
-    put16(image, sample.header + MEMSEG_LOW, uint16_t(next / 16));
-    image[sample.header + MEMSEG_HIGH] = uint8_t(next >> 20);
-    previous_start = sample.start;
-    previous_new = next;
-    end = next + sample.bytes;
-    next = (end + 15) / 16 * 16;
+    put16(image, sample.header + MEMSEG_LOW, uint16_t(previous_new / 16));
+    image[sample.header + MEMSEG_HIGH] = uint8_t(previous_new >> 20);
   }
   image.resize(std::min(image.size(), end));
 }

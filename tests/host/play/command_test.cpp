@@ -124,6 +124,20 @@ TEST_F(Command, AListPlaysWhatItCanAndNamesWhatItCannot) {
   for (const char* name : {"out/first.wav", "out/a.wav", "out/d.wav"})
     EXPECT_NEAR(wav_seconds(directory.read(name)), 0.5, 0.01) << name;
   EXPECT_FALSE(std::filesystem::exists(directory.file("out/b.wav")));
+
+  // What a list of several cannot do, said before anything plays.
+  struct Case {
+    std::string options;
+    std::string says;
+  };
+  for (const Case& c : {Case{"--wav " + directory.file("one.wav"), "--wav writes one module's file, and there are 4"},
+                        Case{"--loop --wav-dir " + directory.file("out"), "would render the list for ever"}}) {
+    EXPECT_EQ(run(directory.file("set") + " --headless " + c.options, &output), 2) << c.options;
+    EXPECT_EQ(output.rfind("korvadin-play: ", 0), 0u) << output;
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(directory.file("one.wav")));
 }
 
 TEST_F(Command, InfoDescribesModulesWithoutPlayingThem) {

@@ -79,5 +79,29 @@ TEST(ModuleFile, InstrumentsWithoutSampleAreSilent) {
   EXPECT_EQ(sample_start(converted.image, 0), sample_start(image, 0)) << "the sample instrument is kept";
 }
 
+TEST(ModuleFile, SamplesThatOverlapOrAreSharedAreKeptWhole) {
+  // Three instruments: two on one sample, the shorter first; a third starting inside the first
+  // sample. Packing them together would have written past the image.
+  s3m::Module module = one_channel_module();
+  for (int i = 0; i < 2; ++i) module.samples.push_back(module.samples[0]);
+  std::vector<uint8_t> image = s3m::write(module);
+  size_t first = sample_start(image, 0);
+  put16(image, instrument_header(image, 1) + 0x0E, uint16_t(first / 16));
+  put16(image, instrument_header(image, 0) + 0x10, 100);
+  put16(image, instrument_header(image, 2) + 0x0E, uint16_t(first / 16 + 1));
+  put16(image, 0x2A, s3m::FORMAT_SIGNED);  // every sample converted in place
+  host::ModuleFile converted;
+  std::string reason;
+  ASSERT_TRUE(host::prepare_module(image, converted, reason)) << reason;
+  EXPECT_EQ(converted.image.size(), image.size());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sample_start(converted.image, i), sample_start(image, i)) << i;
+
+  // Without the third, the shared sample is packed as long as its longer instrument.
+  put16(image, instrument_header(image, 2) + 0x0E, uint16_t(first / 16));
+  ASSERT_TRUE(host::prepare_module(image, converted, reason)) << reason;
+  EXPECT_EQ(sample_start(converted.image, 0), sample_start(converted.image, 1));
+  EXPECT_GE(converted.image.size(), sample_start(converted.image, 0) + 4000);
+}
+
 }  // namespace
 }  // namespace play_test
