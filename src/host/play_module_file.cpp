@@ -62,12 +62,34 @@ void convert_sample(std::vector<uint8_t>& image, size_t start, uint32_t frames, 
   }
 }
 
-// A sample as the player will play it: where it starts and how many bytes of it it plays.
+// A sample as the player will play it: where it starts, how many bytes of it it plays, and its
+// loop (loop_end 0: none).
 struct KeptSample {
   size_t header;
   size_t start;
   size_t bytes;
+  size_t loop_begin = 0, loop_end = 0;
 };
+
+// The player checks a sample's end only between runs of up to 1,024 frames, so a run may read
+// this far past the end of a sample or its loop. Behind each packed sample that many bytes go
+// on as the sample would: its loop again, or silence, so a short loop plays cleanly instead of
+// with what happens to follow it.
+constexpr size_t RUN_OVERSHOOT = 1280;
+// Packed with its continuation, the image grows by little more than a kilobyte a sample; past
+// this size it is left as tight as it was, so a large module still fits the PC's memory.
+constexpr size_t LARGEST_IMAGE_WITH_CONTINUATIONS = 400 * 1024;
+
+// Writes the continuation of `sample` (its bytes already at `at`) behind it: RUN_OVERSHOOT bytes
+// past where the player leaves it, the place it takes in the packed image.
+void write_continuation(std::vector<uint8_t>& image, size_t at, const KeptSample& sample) {
+  constexpr uint8_t SILENCE = 0x80;
+  bool loops = sample.loop_end > sample.loop_begin && sample.loop_end <= sample.bytes;
+  size_t end = loops ? sample.loop_end : sample.bytes;
+  size_t loop_length = sample.loop_end - sample.loop_begin;
+  for (size_t i = 0; end + i < sample.bytes + RUN_OVERSHOOT; ++i)
+    image[at + end + i] = loops ? image[at + sample.loop_begin + i % loop_length] : SILENCE;
+}
 
 // Where the tables, the instrument headers and the patterns end: everything but the samples.
 size_t structures_end(const std::vector<uint8_t>& image) {
@@ -102,7 +124,14 @@ void pack_samples(std::vector<uint8_t>& image, std::vector<KeptSample> samples) 
     if (shared(i)) samples[i - 1].bytes = samples[i].bytes;
   for (size_t i = 1; i < samples.size(); ++i)
     if (!shared(i) && samples[i - 1].start + samples[i - 1].bytes > samples[i].start) return;
+  size_t tails_end = next;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (i > 0 && shared(i)) continue;
+    tails_end = (tails_end + samples[i].bytes + RUN_OVERSHOOT + 15) / 16 * 16;
+  }
+  const bool continued = tails_end <= LARGEST_IMAGE_WITH_CONTINUATIONS;
   const std::vector<uint8_t> original = image;
+  if (continued) image.resize(std::max(image.size(), tails_end));
   size_t previous_start = SIZE_MAX, previous_new = 0, end = next;
   for (const KeptSample& sample : samples) {
     if (sample.start != previous_start) {
@@ -110,12 +139,16 @@ void pack_samples(std::vector<uint8_t>& image, std::vector<KeptSample> samples) 
       previous_start = sample.start;
       previous_new = next;
       end = next + sample.bytes;
+      if (continued) {
+        write_continuation(image, next, sample);
+        end += RUN_OVERSHOOT;
+      }
       next = (end + 15) / 16 * 16;
     }
     put16(image, sample.header + MEMSEG_LOW, uint16_t(previous_new / 16));
     image[sample.header + MEMSEG_HIGH] = uint8_t(previous_new >> 20);
   }
-  image.resize(std::min(image.size(), end));
+  image.resize(continued ? end : std::min(image.size(), end));
 }
 
 }  // namespace
@@ -186,7 +219,12 @@ bool prepare_module(const std::vector<uint8_t>& file, ModuleFile& module, std::s
     put32(image, header + LOOP_BEGIN, std::min(get32(image, header + LOOP_BEGIN), PLAYER_MAX_SAMPLE));
     put32(image, header + LOOP_END, std::min(get32(image, header + LOOP_END), PLAYER_MAX_SAMPLE));
     put32(image, header + C2SPD, std::min(get32(image, header + C2SPD), uint32_t(0xFFFF)));
-    kept.push_back(KeptSample{header, start, std::min(frames, PLAYER_MAX_SAMPLE)});
+    KeptSample sample{header, start, std::min(frames, PLAYER_MAX_SAMPLE)};
+    if (image[header + FLAGS] & FLAG_LOOPED) {
+      sample.loop_begin = get32(image, header + LOOP_BEGIN);
+      sample.loop_end = get32(image, header + LOOP_END);
+    }
+    kept.push_back(sample);
   }
   pack_samples(image, kept);
   put16(image, FILE_FORMAT, FORMAT_UNSIGNED);

@@ -116,6 +116,38 @@ TEST(LiveFeed, DriftCorrectorHoldsTheQueueAtItsAimWhateverTheDeviceClock) {
   }
 }
 
+// A busy host puts the device's thread off for 60 ms now and then, after which it catches up:
+// the queue's fill jumps, but the rate (the pitch heard) moves only slowly, never by more than
+// half a percent within a quarter of a second, and the device still never runs dry.
+TEST(LiveFeed, DriftCorrectorDoesNotWobbleWhenTheDeviceIsPutOff) {
+  host::AudioFifo fifo;
+  host::DriftCorrector corrector(AIM_FRAMES);
+  Ramp ramp;
+  std::vector<int16_t> corrected(2 * AIM_FRAMES);
+  fifo.put(corrected.data(), AIM_FRAMES);
+  const int periods_a_second = 200, stall_periods = 12;
+  std::vector<double> ratios;
+  for (int period = 0; period < 30 * periods_a_second; ++period) {
+    std::vector<int16_t> chunk = ramp.chunk(CHUNK_FRAMES);
+    corrector.observe(fifo.fill(), double(CHUNK_FRAMES) / 44100);
+    corrected.clear();
+    corrector.process(chunk.data(), CHUNK_FRAMES, corrected);
+    fifo.put(corrected.data(), corrected.size() / 2);
+    int in_second = period % periods_a_second;
+    size_t owed = in_second < stall_periods    ? 0
+                  : in_second == stall_periods ? CHUNK_FRAMES * (stall_periods + 1)
+                                               : CHUNK_FRAMES;
+    std::vector<int16_t> heard(owed * 2);
+    fifo.take(heard.data(), owed);
+    ratios.push_back(corrector.ratio());
+  }
+  EXPECT_EQ(fifo.stats().underruns, 0u);
+  double widest = 0;
+  for (size_t at = periods_a_second / 4; at < ratios.size(); ++at)
+    widest = std::max(widest, std::fabs(ratios[at] - ratios[at - periods_a_second / 4]));
+  EXPECT_LT(widest, 0.005);
+}
+
 TEST(LiveFeed, DriftCorrectorResamplesWithoutLosingTheSignal) {
   host::DriftCorrector corrector(AIM_FRAMES);
   for (int i = 0; i < 400; ++i) corrector.observe(AIM_FRAMES * 2, 0.005);  // a slow device

@@ -1,7 +1,12 @@
 // What korvadin-play does to a file before the player sees it: samples the player cannot take
 // are converted in the copy, instruments without a playable sample are made silent.
+#include <cmath>
+#include <numbers>
+
 #include "host/play_module_file.h"
 #include "play_fixture.h"
+#include "support/tone_analysis.h"
+#include "support/wav_file.h"
 
 namespace play_test {
 namespace {
@@ -27,6 +32,8 @@ TEST(ModuleFile, SignedSamplesBecomeUnsigned) {
   host::ModuleFile converted;
   std::string reason;
   ASSERT_TRUE(host::prepare_module(signed_image, converted, reason)) << reason;
+  ASSERT_GE(converted.image.size(), unsigned_image.size());
+  converted.image.resize(unsigned_image.size());  // what follows is the sample's continuation
   EXPECT_EQ(converted.image, unsigned_image);
   EXPECT_TRUE(converted.notices.empty());
 }
@@ -57,10 +64,11 @@ TEST(ModuleFile, WideAndStereoSamplesBecomeEightBitMono) {
   std::string reason;
   ASSERT_TRUE(host::prepare_module(image, converted, reason)) << reason;
   EXPECT_EQ(converted.image[header + 0x1F] & 0x06, 0);
-  // Packed behind the patterns again, in the quarter of its place it now needs.
+  // Packed behind the patterns again, in the quarter of its place it now needs, and followed by
+  // its loop once more for as far as a run of the mixer reads past it.
   size_t packed = sample_start(converted.image, 0);
   EXPECT_LT(packed, start);
-  EXPECT_EQ(converted.image.size(), packed + 100);
+  EXPECT_EQ(converted.image.size(), packed + 100 + 1280);
   for (int i = 0; i < 100; ++i)
     EXPECT_EQ(converted.image[packed + i], uint8_t((((left[i] + right[i]) / 2) >> 8) + 128)) << i;
 }
@@ -101,6 +109,59 @@ TEST(ModuleFile, SamplesThatOverlapOrAreSharedAreKeptWhole) {
   ASSERT_TRUE(host::prepare_module(image, converted, reason)) << reason;
   EXPECT_EQ(sample_start(converted.image, 0), sample_start(converted.image, 1));
   EXPECT_GE(converted.image.size(), sample_start(converted.image, 0) + 4000);
+}
+
+// Behind each sample the bytes a run of the mixer may read past its end: the loop once more, or
+// silence after a sample that does not loop.
+TEST(ModuleFile, SamplesGoOnAsTheyWouldBehindTheirEnd) {
+  s3m::Module module = one_channel_module();
+  module.samples[0].data.resize(100);
+  module.samples[0].loop_start = 40;
+  module.samples[0].loop_end = 70;
+  module.samples.push_back(module.samples[0]);
+  module.samples[1].loop = false;
+  host::ModuleFile converted;
+  std::string reason;
+  ASSERT_TRUE(host::prepare_module(s3m::write(module), converted, reason)) << reason;
+  const std::vector<uint8_t>& image = converted.image;
+  size_t looped = sample_start(image, 0), once = sample_start(image, 1);
+  ASSERT_GE(once, looped + 70 + 1280);
+  for (size_t i = 0; i < 1280; ++i) {
+    ASSERT_EQ(image[looped + 70 + i], module.samples[0].data[40 + i % 30]) << i;
+    ASSERT_EQ(image[once + 100 + i], 0x80) << i;
+  }
+  for (size_t i = 0; i < 100; ++i) ASSERT_EQ(image[once + i], module.samples[1].data[i]) << i;
+}
+
+// A sine of 32 bytes in a loop of its own, as chip tunes have them: each device plays a steady
+// tone, without a gap or a burst of other bytes where the loop comes round.
+TEST_F(PlayFixture, ShortLoopsSoundAsASteadyTone) {
+  s3m::Module module = one_channel_module(6);
+  module.samples[0].data.clear();
+  for (int i = 0; i < 32; ++i)
+    module.samples[0].data.push_back(uint8_t(128 + std::lround(100 * std::sin(2 * std::numbers::pi * i / 32))));
+  module.samples[0].loop_end = 32;
+  module.samples[0].volume = 64;
+  module.patterns[0].rows[0][0] = cell(s3m::note(5, 0), 64);
+  for (host::PlayDevice device : {host::PlayDevice::SbPro, host::PlayDevice::Sb, host::PlayDevice::Lpt}) {
+    host::PlayOptions options;
+    options.device = device;
+    options.seconds = 1.0;
+    options.wav_path = directory.file("tone.wav");
+    ASSERT_EQ(play(s3m::write(module), options).status, 0) << host::device_name(device);
+    testing_support::Sound sound = testing_support::read_wav(directory.read("tone.wav"));
+    std::vector<double> steady = sound.stretch(0.2, 0.9).mono();
+    double hz = testing_support::dominant_frequency(steady, 400, 700);
+    EXPECT_NEAR(hz, 8363.0 * 2 / 32, 3) << host::device_name(device);
+    // In every 10 ms, nearly all of the sound is the tone.
+    double least_pure = 1;
+    for (double t = 0.2; t < 0.9; t += 0.01) {
+      std::vector<double> window = sound.stretch(t, t + 0.01).mono();
+      least_pure = std::min(
+          least_pure, testing_support::tone_amplitude(window, hz) / (std::sqrt(2.0) * testing_support::rms(window)));
+    }
+    EXPECT_GT(least_pure, 0.9) << host::device_name(device);
+  }
 }
 
 }  // namespace

@@ -80,19 +80,26 @@ double pitch(const std::vector<double>& x, size_t from, size_t to) {
 }
 
 // The sound as stretches of steady pitch, in 20 ms windows; a window that differs from both
-// neighbours (where a note changes) is left out.
+// neighbours (where a note changes) is left out. A window joins the stretch when it is near the
+// stretch's last window, so a pitch that drifts slowly stays one stretch; the stretch's pitch is
+// the median of its windows, so a window that straddles two notes does not set it.
 std::vector<Stretch> steady_stretches(const std::vector<double>& sound) {
   constexpr size_t WINDOW = 882;
   std::vector<double> windows;
   for (size_t at = 0; at + WINDOW <= sound.size(); at += WINDOW) windows.push_back(pitch(sound, at, at + WINDOW));
   auto same = [](double a, double b) { return a == b || (a > 0 && b > 0 && std::fabs(a / b - 1) < PITCH_TOLERANCE); };
-  std::vector<Stretch> stretches;
+  std::vector<std::vector<double>> groups;
   for (size_t i = 0; i < windows.size(); ++i) {
     bool alone =
         (i == 0 || !same(windows[i - 1], windows[i])) && (i + 1 == windows.size() || !same(windows[i + 1], windows[i]));
     if (alone) continue;
-    if (stretches.empty() || !same(stretches.back().hz, windows[i])) stretches.push_back({windows[i], 0});
-    stretches.back().seconds += double(WINDOW) / testing_support::MIXER_RATE_HZ;
+    if (groups.empty() || !same(groups.back().back(), windows[i])) groups.emplace_back();
+    groups.back().push_back(windows[i]);
+  }
+  std::vector<Stretch> stretches;
+  for (std::vector<double>& group : groups) {
+    std::nth_element(group.begin(), group.begin() + long(group.size() / 2), group.end());
+    stretches.push_back({group[group.size() / 2], double(group.size() * WINDOW) / testing_support::MIXER_RATE_HZ});
   }
   // The silence before the first note and after the last is not part of the song.
   while (!stretches.empty() && stretches.front().hz == 0) stretches.erase(stretches.begin());
