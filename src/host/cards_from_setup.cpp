@@ -112,8 +112,7 @@ class SetupFollower {
 // The six bytes as the program would read them: over 01h and five zeros, as far as the file
 // reaches. Nothing when the program could not open it (missing, or marked read-only).
 std::optional<show::SoundConfig> saved_config(const machine::Machine& pc) {
-  std::string path = pc.dos->host_path(show::CONFIG_FILE_NAME);
-  FILE* file = path.empty() ? nullptr : fopen(path.c_str(), "r+b");
+  FILE* file = pc.dos->open_host_file(show::CONFIG_FILE_NAME, "r+b");
   if (!file) return std::nullopt;
   show::SoundConfig config;
   size_t got = fread(config.bytes.data(), 1, config.bytes.size(), file);

@@ -1,5 +1,6 @@
 // korvadin: the show, in a window or headless.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ int main(int argc, char** argv) {
       fprintf(stderr, "korvadin: %s\n%s", parsed.error.c_str(), host::show_usage().c_str());
       return 2;
     case host::ParseOutcome::Run: break;
+  }
+  std::error_code error_code;
+  if (!std::filesystem::is_directory(parsed.options.directory, error_code)) {
+    fprintf(stderr, "korvadin: %s: no such directory (--dir names the show's directory)\n",
+            parsed.options.directory.c_str());
+    return 1;
   }
   if (parsed.options.headless) return host::run_show_session(parsed.options, nullptr);
 

@@ -148,8 +148,10 @@ ParseResult parse_show_options(const std::vector<std::string>& arguments) {
   };
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& option = arguments[i];
+    // An option's value is the next argument, unless that is an option itself: "--wav --headless"
+    // is a missing file name, not a file called "--headless" (write ./--headless for that).
     auto value = [&](std::string& out) {
-      if (i + 1 >= arguments.size()) return false;
+      if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0) return false;
       out = arguments[++i];
       return true;
     };
@@ -157,6 +159,10 @@ ParseResult parse_show_options(const std::vector<std::string>& arguments) {
     if (option == "--help" || option == "-h") {
       result.outcome = ParseOutcome::Help;
       return result;
+    } else if (option == "--") {
+      // The end of the options, by custom; the show takes no file names after it.
+      if (i + 1 < arguments.size())
+        return fail("korvadin takes no arguments, only options: '" + arguments[i + 1] + "'");
     } else if (option == "--version") {
       result.outcome = ParseOutcome::Version;
       return result;

@@ -1,5 +1,7 @@
 #include "host/show_session.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <deque>
 
@@ -12,6 +14,7 @@
 #include "machine/machine.h"
 #include "machine/vga.h"
 #include "show/control/run_show.h"
+#include "show/program/fatal_exit.h"
 
 namespace host {
 
@@ -20,7 +23,11 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
   follow_setup(pc, options);
   int status = 0;
 
-  pc.on_output = [](const char* bytes, size_t count) { fwrite(bytes, 1, count, stdout); };
+  bool output_ends_a_line = true;
+  pc.on_output = [&output_ends_a_line](const char* bytes, size_t count) {
+    fwrite(bytes, 1, count, stdout);
+    if (count) output_ends_a_line = bytes[count - 1] == '\n' || bytes[count - 1] == '\r';
+  };
 
   WavWriter wav;
   if (options.wav_path && !wav.open(*options.wav_path, machine::AudioMixer::OUTPUT_RATE_HZ, 2)) {
@@ -124,6 +131,14 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
   std::string video_error;
   if (!video.finish(video_error)) {
     fprintf(stderr, "korvadin: %s\n", video_error.c_str());
+    status = 1;
+  }
+  // The program's own words went to stdout as they were; the shell hears from us whether it
+  // ended well (its end, or the viewer's) or on an error.
+  if (!show::failure_reason().empty()) {
+    // On a terminal the line starts on a line of its own.
+    if (!output_ends_a_line && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) fputc('\n', stderr);
+    fprintf(stderr, "korvadin: the show ended on an error: %s\n", show::failure_reason().c_str());
     status = 1;
   }
   if (int signal_number = stop_signal()) {

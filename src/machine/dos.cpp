@@ -1,9 +1,16 @@
 #include "machine/dos.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#if defined(SYS_openat2)
+#include <linux/openat2.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "machine/bios.h"
@@ -58,6 +65,43 @@ std::string Dos::host_path(const std::string& dos_name) const {
     if (stat(path.c_str(), &info) == 0) return path;
   }
   return directory_ + "/" + lower;
+}
+
+namespace {
+
+// Opens `leaf` in `directory` the way fopen() would with `mode`, resolving every link inside the
+// directory: one that leads out of it is refused. Where the kernel cannot resolve beneath a
+// directory, no link is followed at the last step.
+FILE* open_beneath(const std::string& directory, const std::string& leaf, const char* mode) {
+  std::string m = mode;
+  int flags = m == "rb" ? O_RDONLY : m == "r+b" ? O_RDWR : O_RDWR | O_CREAT | O_TRUNC;
+  int folder = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return nullptr;
+  int fd = -1;
+#if defined(SYS_openat2)
+  open_how how{};
+  how.flags = uint64_t(flags | O_CLOEXEC);
+  how.mode = (flags & O_CREAT) ? 0666 : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  fd = int(syscall(SYS_openat2, folder, leaf.c_str(), &how, sizeof how));
+  if (fd < 0 && errno == ENOSYS)
+#endif
+    fd = openat(folder, leaf.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666);
+  int saved = errno;
+  close(folder);
+  errno = saved;
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, mode);
+  if (!file) close(fd);
+  return file;
+}
+
+}  // namespace
+
+FILE* Dos::open_host_file(const std::string& dos_name, const char* mode) const {
+  std::string path = host_path(dos_name);
+  if (path.empty()) return nullptr;
+  return open_beneath(directory_, path.substr(directory_.size() + 1), mode);
 }
 
 void Dos::fail(Registers& r, Error error) {
@@ -137,14 +181,15 @@ void Dos::open_file(Registers& r, bool create) {
   if (create) {
     // A read-only file cannot be replaced, whoever runs the machine.
     if (exists && !(info.st_mode & S_IWUSR)) return fail(r, ACCESS_DENIED);
-    file = fopen(path.c_str(), "w+b");
+    file = open_host_file(name, "w+b");
     if (!file) return fail(r, ACCESS_DENIED);
   } else {
     uint8_t access = r.al() & 7;
     if (!exists) return fail(r, FILE_NOT_FOUND);
     if (access != 0 && !(info.st_mode & S_IWUSR)) return fail(r, ACCESS_DENIED);
-    file = fopen(path.c_str(), access == 0 ? "rb" : "r+b");
-    if (!file) return fail(r, ACCESS_DENIED);
+    file = open_host_file(name, access == 0 ? "rb" : "r+b");
+    // A link that leads out of the directory is as good as no file.
+    if (!file) return fail(r, errno == EXDEV || errno == ELOOP ? FILE_NOT_FOUND : ACCESS_DENIED);
   }
   auto free_slot = std::find(files_.begin(), files_.end(), nullptr);
   if (free_slot == files_.end()) {

@@ -38,6 +38,12 @@ class Dos {
   // The host path of a bare DOS file name in the current directory, or "" when the name is not
   // a plain file name.
   std::string host_path(const std::string& dos_name) const;
+  // Opens a bare DOS file name of the current directory as fopen() would with `mode` ("rb",
+  // "r+b" or "w+b"), but never through a link that leads out of the directory: what the
+  // program reads and creates stays beneath it (a link is followed when it leads, by a relative
+  // path, to a file inside). Null when the name is not a plain file name,
+  // or when the file cannot be opened (errno says why; EXDEV or ELOOP for a link out).
+  FILE* open_host_file(const std::string& dos_name, const char* mode) const;
   uint16_t largest_free_block() const;
 
   // Called after every write to a file, with the DOS name it was opened by: a front end that

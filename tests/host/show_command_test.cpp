@@ -43,6 +43,7 @@ TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
   EXPECT_EQ(o.video_width, 640);
   EXPECT_EQ(o.video_height, 480);
   EXPECT_EQ(host::parse_show_options({"--video", "a.mp4"}).options.video_width, 1440);  // and 1080 high
+  EXPECT_EQ(host::parse_show_options({"--headless", "--"}).outcome, host::ParseOutcome::Run);
 
   for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--bogus"},
                                                                             {"--until"},
@@ -60,7 +61,10 @@ TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
                                                                             {"--video-size", "640x"},
                                                                             {"--video-size", "641x480"},
                                                                             {"--video-size", "8x6"},
-                                                                            {"--video-size", "7682x4320"}}) {
+                                                                            {"--video-size", "7682x4320"},
+                                                                            {"--wav", "--headless"},
+                                                                            {"--dir", "--until", "3"},
+                                                                            {"--", "show"}}) {
     EXPECT_EQ(host::parse_show_options(bad).outcome, host::ParseOutcome::Error) << bad[0];
   }
 }
@@ -78,13 +82,6 @@ TEST(ShowCommand, BadOptionExitsWithStatus2BeforeAnythingElse) {
   EXPECT_NE(out.find("--headless"), std::string::npos);
   EXPECT_EQ(run_command(SHOW + " --version", &out), 0);
   EXPECT_EQ(out.rfind("korvadin ", 0), 0u);
-}
-
-TEST(ShowCommand, MissingModuleSaysFileNotFound) {
-  ScratchDirectory dir;
-  std::string out;
-  EXPECT_EQ(run_command(SHOW + " --headless --dir " + dir.path() + " --until 5", &out), 0);
-  EXPECT_EQ(out, "File not found:  korvadin.000");
 }
 
 TEST(ShowCommand, HeadlessRunsAreReproducible) {

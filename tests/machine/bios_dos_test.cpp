@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,33 @@ TEST(DosFiles, AReadOnlyFileCannotBeOpenedForWritingOrReplaced) {
     EXPECT_TRUE(dos(r).carry);
   });
   EXPECT_EQ(t.directory.read("locked.cfg"), (std::vector<uint8_t>{1, 2}));
+}
+
+// Links in the directory are followed while they stay in it (by a relative path: an absolute one
+// cannot be told to stay); one that leads out is no file,
+// for reading and for creating (a dangling link out must not create its target).
+TEST(DosFiles, NoLinkLeadsOutOfTheDirectory) {
+  TestPc t;
+  testing_support::ScratchDirectory outside;
+  outside.write("secret.cfg", {9, 9});
+  t.directory.write("inside.bin", {1, 2, 3});
+  std::filesystem::create_symlink("inside.bin", t.directory.file("alias.bin"));
+  std::filesystem::create_symlink(outside.file("secret.cfg"), t.directory.file("secret.cfg"));
+  std::filesystem::create_symlink(outside.file("made.cfg"), t.directory.file("made.cfg"));
+  t.run([&] {
+    EXPECT_FALSE(open_file("alias.bin").carry);
+    Registers r = open_file("secret.cfg");
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 2);
+    put_name("made.cfg");
+    r = Registers{};
+    r.ax = 0x3C00;
+    r.ds = 0x3000;
+    EXPECT_TRUE(dos(r).carry);
+  });
+  EXPECT_FALSE(std::filesystem::exists(outside.file("made.cfg")));
+  EXPECT_EQ(outside.read("secret.cfg"), (std::vector<uint8_t>{9, 9}));
+  EXPECT_EQ(t.machine.dos->open_host_file("secret.cfg", "r+b"), nullptr);
 }
 
 // What a front end uses to follow the program's saved answers: a hidden file is not found

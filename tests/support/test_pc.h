@@ -38,9 +38,15 @@ class ScratchDirectory {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
   // Links the show's three data files from the build in: the module and the two frame streams.
+  // The show's data files, hard-linked where the file system allows it and copied elsewhere:
+  // the show follows no link out of its directory.
   void link_show_data() const {
-    for (const char* name : {"korvadin.000", "korvadin.001", "korvadin.002"})
-      std::filesystem::create_symlink(std::string(KORVADIN_DATA_DIR) + "/" + name, file(name));
+    for (const char* name : {"korvadin.000", "korvadin.001", "korvadin.002"}) {
+      std::string data = std::string(KORVADIN_DATA_DIR) + "/" + name;
+      std::error_code error;
+      std::filesystem::create_hard_link(data, file(name), error);
+      if (error) std::filesystem::copy_file(data, file(name));
+    }
   }
 
  private:

@@ -3,6 +3,7 @@
 #include "show/control/start_up.h"
 #include "show/display/vga_primitives.h"
 #include "show/program/dos_calls.h"
+#include "show/program/fatal_exit.h"
 
 namespace show {
 
@@ -16,6 +17,7 @@ constexpr uint8_t SEEK_FROM_END = 2;
 constexpr uint32_t LARGEST_PARAGRAPHS = 0xFFFF;  // a DOS block's size is a 16-bit count
 
 [[noreturn]] void file_not_found(const char* name) {
+  name_failure(std::string("cannot load ") + name);
   set_video_mode(MODE_TEXT);
   dos::print("File not found:  ");
   for (const char* c = name; *c; ++c) dos::put_char(*c);

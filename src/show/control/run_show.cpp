@@ -5,6 +5,7 @@
 #include "show/display/frame_streams.h"
 #include "show/display/vga_primitives.h"
 #include "show/program/bios_calls.h"
+#include "show/program/fatal_exit.h"
 #include "show/program/tick_count.h"
 #include "show/scenes/3d/object_scene.h"
 #include "show/scenes/fractal_scene.h"
@@ -20,6 +21,7 @@ constexpr uint8_t ESCAPE_CHARACTER = 0x1B;
 }  // namespace
 
 void run_show() {
+  forget_failure();
   start_show();
 
   if (!show_title_sequence()) right_shift_exit();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace show {
 
@@ -10,6 +11,15 @@ namespace show {
 // the program's start-up names it, the parts below it that can fail only call fatal_exit.
 using ExitCleanup = void (*)();
 void set_exit_cleanup(ExitCleanup cleanup);
+
+// Why the program ended on an error, for the PC that ran it to tell its user: what DOS hands
+// back (every way out ends with status 0) says nothing. Empty while none has happened;
+// forget_failure() starts a new run.
+const std::string& failure_reason();
+void forget_failure();
+// Names the failure before an error path ends the process; fatal_exit names one from its
+// message and error code when none was named before.
+void name_failure(const std::string& reason);
 
 // Runs the cleanup, returns to text mode, prints the error code (as "00" and two hex digits) and
 // the message, and ends the process.

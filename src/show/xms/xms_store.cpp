@@ -94,7 +94,10 @@ void xms_load_stream(const StreamFile& stream) {
   xms_store.xms_handle = r.dx;
 
   std::optional<uint16_t> file_handle = dos::open_read_only(stream.file_name);
-  if (!file_handle) fatal_exit(nullptr);
+  if (!file_handle) {
+    name_failure(std::string("cannot open ") + stream.file_name);
+    fatal_exit(nullptr);
+  }
 
   for (int32_t n = 0; n < stream.block_count; ++n) {
     // The count read is not looked at: past the end of a short file the buffer keeps what it
