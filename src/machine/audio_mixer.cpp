@@ -28,23 +28,26 @@ void AudioMixer::Source::push_frames(const int16_t* interleaved_stereo, size_t f
 }
 
 void AudioMixer::Source::flush_pending() {
-  if (pending_.empty() || !resampler_) return;
-  resampler_->put(pending_.data(), pending_.size() / 2);
-  pending_.clear();
+  if (resampler_ && !pending_.empty()) resampler_->put(pending_.data(), pending_.size() / 2);
+  pending_.clear();  // without a converter the frames go nowhere: the machine is silent
 }
 
 size_t AudioMixer::Source::take(int32_t* accumulator, size_t frames) {
   flush_pending();
-  std::vector<int16_t> converted(frames * 2);
-  size_t got = 0;
-  if (resampler_) got = resampler_->get(converted.data(), frames);
+  if (converted_.size() < frames * 2) converted_.resize(frames * 2);
+  size_t got = resampler_ ? resampler_->get(converted_.data(), frames) : 0;
+  for (size_t i = 0; i < got * 2; ++i) accumulator[i] += converted_[i];
   if (got > 0) {
-    last_[0] = converted[(got - 1) * 2];
-    last_[1] = converted[(got - 1) * 2 + 1];
+    last_[0] = converted_[(got - 1) * 2];
+    last_[1] = converted_[(got - 1) * 2 + 1];
   }
   // A converter still filling its filter gives fewer frames: hold the last level meanwhile.
-  for (size_t i = got; i < frames; ++i) converted[i * 2] = last_[0], converted[i * 2 + 1] = last_[1];
-  for (size_t i = 0; i < frames * 2; ++i) accumulator[i] += converted[i];
+  if (last_[0] || last_[1]) {
+    for (size_t i = got; i < frames; ++i) {
+      accumulator[i * 2] += last_[0];
+      accumulator[i * 2 + 1] += last_[1];
+    }
+  }
   return got;
 }
 
@@ -59,9 +62,18 @@ void AudioMixer::Source::drain() {
   if (resampler_) resampler_->flush();
 }
 
-void AudioMixer::render(Time until, std::vector<int16_t>& out) { render_frames_until(until - LATENCY, out); }
+void AudioMixer::catch_up_sources() {
+  for (Source& source : sources_)
+    if (source.catch_up) source.catch_up();
+}
+
+void AudioMixer::render(Time until, std::vector<int16_t>& out) {
+  catch_up_sources();
+  render_frames_until(until - LATENCY, out);
+}
 
 void AudioMixer::finish(Time until, std::vector<int16_t>& out) {
+  catch_up_sources();
   for (Source& source : sources_) source.drain();
   render_frames_until(until, out);
 }
@@ -71,12 +83,12 @@ void AudioMixer::render_frames_until(Time until, std::vector<int16_t>& out) {
   int64_t due = time_to_ticks(until, OUTPUT_RATE_HZ);
   if (due <= frames_rendered_) return;
   size_t frames = size_t(due - frames_rendered_);
-  std::vector<int32_t> accumulator(frames * 2, 0);
-  for (Source& source : sources_) source.take(accumulator.data(), frames);
+  accumulator_.assign(frames * 2, 0);
+  for (Source& source : sources_) source.take(accumulator_.data(), frames);
   size_t start = out.size();
   out.resize(start + frames * 2);
   for (size_t i = 0; i < frames * 2; ++i)
-    out[start + i] = int16_t(std::clamp(accumulator[i], int32_t(-32768), int32_t(32767)));
+    out[start + i] = int16_t(std::clamp(accumulator_[i], int32_t(-32768), int32_t(32767)));
   frames_rendered_ = due;
 }
 

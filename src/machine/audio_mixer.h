@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -28,6 +29,9 @@ class AudioMixer {
     void set_rate(int rate_hz);
     void push(int16_t left, int16_t right);
     void push_frames(const int16_t* interleaved_stereo, size_t frames);
+    // For a device that plays in batches when someone looks: called before the mixer takes the
+    // frames, so that every frame due by now has been pushed.
+    std::function<void()> catch_up;
 
    private:
     friend class AudioMixer;
@@ -38,7 +42,8 @@ class AudioMixer {
     const ResamplerFactory& resamplers_;
     int rate_hz_;
     std::unique_ptr<Resampler> resampler_;
-    std::vector<int16_t> pending_;  // pushed frames not yet handed to the converter
+    std::vector<int16_t> pending_;    // pushed frames not yet handed to the converter
+    std::vector<int16_t> converted_;  // what the converter gave, kept from take to take
     int16_t last_[2] = {0, 0};
   };
 
@@ -61,9 +66,11 @@ class AudioMixer {
 
  private:
   void render_frames_until(Time until, std::vector<int16_t>& out);
+  void catch_up_sources();
 
   ResamplerFactory resamplers_;
   std::list<Source> sources_;
+  std::vector<int32_t> accumulator_;  // the sum of the sources, kept from render to render
   int64_t frames_rendered_ = 0;
 };
 

@@ -33,11 +33,30 @@ Dma8237::Dma8237(PortBus& bus, MemoryReader read_memory) : read_memory_(std::mov
   channel0_page_ = bus.claim(0x87, 0x87, page_reader, page_writer);
 }
 
-void Dma8237::connect(int channel, Receiver receiver) { channels_[channel].receiver = std::move(receiver); }
+void Dma8237::connect(int channel, Receiver receiver, std::function<void()> catch_up) {
+  channels_[channel].receiver = std::move(receiver);
+  channels_[channel].catch_up = std::move(catch_up);
+}
+
+void Dma8237::catch_up_devices() {
+  for (Channel& channel : channels_)
+    if (channel.catch_up) channel.catch_up();
+}
 
 void Dma8237::request(int channel) {
   channels_[channel].requested = true;
   serve();
+}
+
+std::optional<uint8_t> Dma8237::request_now(int channel) {
+  // Outside serve() no unmasked channel has a request pending, so serving this one at once is
+  // what serve() would do.
+  if (serving_ || channels_[channel].masked) {
+    channels_[channel].requested = true;
+    return std::nullopt;
+  }
+  bool terminal_count;
+  return transfer(channel, terminal_count);
 }
 
 void Dma8237::withdraw_request(int channel) { channels_[channel].requested = false; }
@@ -63,6 +82,13 @@ void Dma8237::serve() {
 void Dma8237::transfer_one(int index) {
   Channel& channel = channels_[index];
   channel.requested = false;
+  bool terminal_count;
+  uint8_t byte = transfer(index, terminal_count);
+  if (channel.receiver) channel.receiver(byte, terminal_count);
+}
+
+uint8_t Dma8237::transfer(int index, bool& terminal_count) {
+  Channel& channel = channels_[index];
   uint32_t address = (uint32_t(channel.page) << 16) | channel.current_address;
   // Only memory-to-device transfers carry data here; verify (and a device-to-memory transfer,
   // which no device of this machine makes) just runs the address and count.
@@ -71,7 +97,7 @@ void Dma8237::transfer_one(int index) {
   channel.current_address =
       uint16_t(channel.mode.address_decrement() ? channel.current_address - 1 : channel.current_address + 1);
   channel.current_count = uint16_t(channel.current_count - 1);
-  bool terminal_count = channel.current_count == 0xFFFF;
+  terminal_count = channel.current_count == 0xFFFF;
   if (terminal_count) {
     status_ |= uint8_t(1 << index);
     if (channel.mode.auto_initialise()) {
@@ -81,10 +107,11 @@ void Dma8237::transfer_one(int index) {
       channel.masked = true;
     }
   }
-  if (channel.receiver) channel.receiver(byte, terminal_count);
+  return byte;
 }
 
 uint8_t Dma8237::read_port(uint16_t port) {
+  catch_up_devices();
   if (port <= LAST_CHANNEL_REGISTER) {
     const Channel& channel = channels_[port >> 1];
     uint16_t value = (port & 1) ? channel.current_count : channel.current_address;
@@ -112,6 +139,7 @@ uint8_t Dma8237::read_port(uint16_t port) {
 }
 
 void Dma8237::write_port(uint16_t port, uint8_t value) {
+  catch_up_devices();
   if (port <= LAST_CHANNEL_REGISTER) {
     // Writing a base register writes the current one with it.
     Channel& channel = channels_[port >> 1];
@@ -150,13 +178,15 @@ void Dma8237::master_clear() {
   for (Channel& channel : channels_) channel.masked = true;
 }
 
-uint8_t Dma8237::read_page(uint16_t port) const {
+uint8_t Dma8237::read_page(uint16_t port) {
+  catch_up_devices();
   for (int channel = 0; channel < CHANNELS; ++channel)
     if (PAGE_PORTS[channel] == port) return channels_[channel].page;
   return 0xFF;
 }
 
 void Dma8237::write_page(uint16_t port, uint8_t value) {
+  catch_up_devices();
   for (int channel = 0; channel < CHANNELS; ++channel)
     if (PAGE_PORTS[channel] == port) channels_[channel].page = value;
 }

@@ -2,11 +2,16 @@
 // registers (87h, 83h, 81h, 82h). A device raises its request line for one byte at a time; the
 // controller serves it when the channel is unmasked (at once, or as soon as the program unmasks
 // it), reading the byte from memory and handing it to the device.
+//
+// A device may take its bytes in batches, catching up with its work only when someone looks: the
+// controller asks every connected device to catch up before the program reads or writes a
+// register and before anyone looks at a channel's state.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "machine/port_bus.h"
 
@@ -31,18 +36,22 @@ class Dma8237 {
 
   Dma8237(PortBus& bus, MemoryReader read_memory);
 
-  // The device on `channel`: where its bytes go, and its request line (DREQ). One request asks
-  // for one byte (single transfer mode); a request stays pending while the channel is masked.
-  void connect(int channel, Receiver receiver);
+  // The device on `channel`: where its bytes go, how it catches up with its work (none: it is
+  // always up to date), and its request line (DREQ). One request asks for one byte (single
+  // transfer mode); a request stays pending while the channel is masked.
+  void connect(int channel, Receiver receiver, std::function<void()> catch_up = {});
   void request(int channel);
+  // A request from a device catching up: the byte, served at once, when the channel is unmasked;
+  // otherwise nothing, and the request stays pending for the receiver.
+  std::optional<uint8_t> request_now(int channel);
   void withdraw_request(int channel);
 
-  bool masked(int channel) const { return channels_[channel].masked; }
-  bool request_pending(int channel) const { return channels_[channel].requested; }
-  uint16_t current_address(int channel) const { return channels_[channel].current_address; }
-  uint16_t current_count(int channel) const { return channels_[channel].current_count; }
-  Mode mode(int channel) const { return channels_[channel].mode; }
-  uint8_t page(int channel) const { return channels_[channel].page; }
+  bool masked(int channel) { return channel_state(channel).masked; }
+  bool request_pending(int channel) { return channel_state(channel).requested; }
+  uint16_t current_address(int channel) { return channel_state(channel).current_address; }
+  uint16_t current_count(int channel) { return channel_state(channel).current_count; }
+  Mode mode(int channel) { return channel_state(channel).mode; }
+  uint8_t page(int channel) { return channel_state(channel).page; }
 
  private:
   struct Channel {
@@ -53,17 +62,25 @@ class Dma8237 {
     bool masked = true;  // the state after a master clear, as at power-on
     bool requested = false;
     Receiver receiver;
+    std::function<void()> catch_up;
   };
+
+  const Channel& channel_state(int channel) {
+    catch_up_devices();
+    return channels_[channel];
+  }
+  void catch_up_devices();
 
   uint8_t read_port(uint16_t port);
   void write_port(uint16_t port, uint8_t value);
   void write_page(uint16_t port, uint8_t value);
-  uint8_t read_page(uint16_t port) const;
+  uint8_t read_page(uint16_t port);
   void set_mask(int channel, bool masked);
   void master_clear();
   // Serves every pending request of unmasked channels.
   void serve();
   void transfer_one(int channel);
+  uint8_t transfer(int channel, bool& terminal_count);
 
   std::array<Channel, CHANNELS> channels_;
   MemoryReader read_memory_;

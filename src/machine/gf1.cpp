@@ -128,7 +128,7 @@ Gf1::Gf1(Clock& clock, PortBus& bus, AudioMixer& mixer, uint16_t base_port, std:
       mixer_(mixer),
       source_(mixer.add_source(int(std::lround(output_rate_hz(MIN_ACTIVE_VOICES))))),
       raise_irq_(std::move(raise_irq)),
-      dram_(dram_bytes, 0) {
+      dram_(dram_bytes) {
   mix_control_ = MIX_LINE_OUT_OFF | MIX_LATCHES_ENABLE | 0x01;
   auto reader = [this, base_port](uint16_t port) { return read_port(uint16_t(port - base_port)); };
   auto writer = [this, base_port](uint16_t port, uint8_t value) { write_port(uint16_t(port - base_port), value); };

@@ -21,6 +21,7 @@
 #include "machine/clock.h"
 #include "machine/port_bus.h"
 #include "machine/preset_timer.h"
+#include "machine/zeroed_memory.h"
 
 namespace machine {
 
@@ -85,7 +86,7 @@ class Gf1 {
   AudioMixer& mixer_;
   AudioMixer::Source& source_;
   std::function<void()> raise_irq_;
-  std::vector<uint8_t> dram_;
+  ZeroedMemory dram_;
 
   uint8_t mix_control_ = 0x03;  // line in and line out off until a program turns them on
   uint8_t voice_select_ = 0;

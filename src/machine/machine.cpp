@@ -1,5 +1,7 @@
 #include "machine/machine.h"
 
+#include <algorithm>
+
 #include "machine/bios.h"
 #include "machine/dma8237.h"
 #include "machine/dos.h"
@@ -17,7 +19,7 @@
 
 namespace machine {
 
-Machine::Machine(MachineConfig machine_config) : config(std::move(machine_config)), ram_(MEMORY_BYTES, 0) {
+Machine::Machine(MachineConfig machine_config) : config(std::move(machine_config)) {
   pic = std::make_unique<Pic>(ports);
   pit = std::make_unique<Pit>(clock, ports, [this] { pic->raise(0); });
   keyboard = std::make_unique<Keyboard>(clock, ports, [this] { pic->raise(1); });
@@ -35,7 +37,8 @@ Machine::Machine(MachineConfig machine_config) : config(std::move(machine_config
 }
 
 void Machine::seat_sound_blaster(const SoundBlasterConfig& card) {
-  sound_blaster.reset();  // its ports, its DMA channel and its sound source go with it
+  if (sound_blaster) sound_blaster->catch_up();  // what it played until now is heard
+  sound_blaster.reset();                         // its ports, its DMA channel and its sound source go with it
   sound_blaster_card_ = card;
   if (card.model != SoundBlasterModel::None)
     sound_blaster =
@@ -64,6 +67,13 @@ int Machine::run_program(const std::function<void()>& program) {
   }
 }
 
+void Machine::catch_up_devices() {
+  // A device that plays in batches fetches its bytes from memory as it catches up: it must have
+  // fetched every byte due by now before the program goes on to write memory, as it would have
+  // at each sample's own time.
+  if (sound_blaster) sound_blaster->catch_up();
+}
+
 void Machine::run_for(Time duration) {
   Time remaining = duration;
   for (;;) {
@@ -75,8 +85,10 @@ void Machine::run_for(Time duration) {
     }
     remaining -= next - now;
     clock.advance_to(next);
+    catch_up_devices();
     deliver_interrupts();
   }
+  catch_up_devices();
   deliver_interrupts();
   if (powered_off()) throw PowerOff{};
 }
@@ -92,8 +104,20 @@ void Machine::deliver_interrupts() {
   }
 }
 
-void Machine::halt() {
-  Time next = clock.next_event_time();
+void Machine::skip_repeated_reads(uint16_t port, uint8_t mask) {
+  // The stretch skipped at once is bounded, so a poll that never ends still looks at the power
+  // switch now and then.
+  constexpr Time LONGEST_SKIP = 100 * MILLISECOND;
+  Time now = clock.now();
+  Time limit = std::min({ports.steady_until(port, mask), clock.next_event_time(), power_off_time_, now + LONGEST_SKIP});
+  if (limit <= now) return;
+  // Read k of the poll comes k port accesses from now; those before the limit repeat the answer.
+  int64_t repeated_reads = (limit - now - 1) / PORT_ACCESS_COST;
+  clock.advance_to(now + repeated_reads * PORT_ACCESS_COST);
+}
+
+void Machine::halt_until(Time until) {
+  Time next = std::min(clock.next_event_time(), until);
   run_for(next == Clock::NEVER ? MILLISECOND : std::max<Time>(next - clock.now(), 0));
 }
 

@@ -3,6 +3,7 @@
 // and run the DOS program on it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "machine/pc.h"
 #include "machine/port_bus.h"
 #include "machine/sound_blaster_config.h"
+#include "machine/zeroed_memory.h"
 
 namespace machine {
 
@@ -63,7 +65,24 @@ class Machine {
   // an interrupt service adds to the time that passes.
   void run_for(Time duration);
   void deliver_interrupts();
-  void halt();
+  // Waits for the next event (HLT), or until the time a front end asked to look by with
+  // wake_by(); halt_until() waits no longer than until `until`.
+  void halt() {
+    Time until = wake_by_;
+    wake_by_ = Clock::NEVER;
+    halt_until(until);
+  }
+  void halt_until(Time until);
+  // Brings the devices that play in batches up to the present.
+  void catch_up_devices();
+  // The next halt ends by `t`: a front end that works between the program's waits (taking the
+  // sound, reading keys) looks at the machine then, even when no device has an event there.
+  void wake_by(Time t) { wake_by_ = std::min(wake_by_, t); }
+  // A program polling `port` reads it again and again, each read a port access: the reads that
+  // could only give the same bits under `mask` are skipped and their time passes at once. They
+  // end before the port may change, before the next event and before the power-off; nothing
+  // else can change the port or deliver an interrupt meanwhile.
+  void skip_repeated_reads(uint16_t port, uint8_t mask);
 
   // The sound cards can be put in, moved or taken out while the program has not touched them
   // yet, as a user would set jumpers before switching on: the front end seats the card the
@@ -120,7 +139,8 @@ class Machine {
   Pc pc{*this};
 
  private:
-  std::vector<uint8_t> ram_;
+  ZeroedMemory ram_{MEMORY_BYTES};
+  Time wake_by_ = Clock::NEVER;
   SoundBlasterConfig sound_blaster_card_;
   std::optional<GusPlace> gus_card_;
   std::unordered_map<uint32_t, Routine> routines_;

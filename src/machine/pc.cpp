@@ -30,6 +30,14 @@ void Pc::out8(uint16_t port, uint8_t value) {
   machine_.ports.write(port, value);
 }
 
+uint8_t Pc::in8_until(uint16_t port, uint8_t mask, uint8_t wanted) {
+  for (;;) {
+    uint8_t byte = in8(port);
+    if ((byte & mask) == wanted) return byte;
+    machine_.skip_repeated_reads(port, mask);
+  }
+}
+
 uint16_t Pc::in16(uint16_t port) {
   uint8_t low = in8(port);
   return uint16_t(low | (in8(uint16_t(port + 1)) << 8));

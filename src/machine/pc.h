@@ -56,6 +56,11 @@ class Pc {
   void out8(uint16_t port, uint8_t value);
   uint16_t in16(uint16_t port);
   void out16(uint16_t port, uint16_t value);  // low byte to port, high byte to port + 1
+  // Polls a status: reads `port` until the bits under `mask` equal `wanted` and returns the last
+  // byte read, just as `do byte = in8(port); while ((byte & mask) != wanted);` does, in the same
+  // virtual time. Reads that could only repeat the answer are not made one by one: their time
+  // passes at once, up to the port's next change or the next event.
+  uint8_t in8_until(uint16_t port, uint8_t mask, uint8_t wanted);
 
   // Real-mode memory (1 MB plus the HMA). Video memory at A000h and B800h goes through the VGA.
   uint8_t read8(FarPtr at);

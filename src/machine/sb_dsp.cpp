@@ -1,5 +1,7 @@
 #include "machine/sb_dsp.h"
 
+#include <algorithm>
+
 namespace machine {
 
 namespace {
@@ -55,22 +57,38 @@ SbDsp::SbDsp(Clock& clock, PortBus& bus, Dma8237& dma, AudioMixer& audio, const 
       dma_channel_(config.dma_channel & (Dma8237::CHANNELS - 1)),
       raise_irq_(std::move(raise_irq)) {
   uint16_t base = config_.base_port;
+  // Whatever the program does at a port comes after every sample due before it.
   reset_port_ = bus.claim(
       uint16_t(base + RESET_PORT), uint16_t(base + RESET_PORT), [](uint16_t) -> uint8_t { return 0xFF; },
-      [this](uint16_t, uint8_t value) { write_reset(value); });
+      [this](uint16_t, uint8_t value) {
+        catch_up();
+        write_reset(value);
+        schedule_block_end();
+      });
   data_ports_ = bus.claim(
       uint16_t(base + READ_DATA_PORT), uint16_t(base + READ_STATUS_PORT),
-      [this, base](uint16_t port) { return read_port(uint16_t(port - base)); },
-      [this, base](uint16_t port, uint8_t value) { write_port(uint16_t(port - base), value); });
+      [this, base](uint16_t port) {
+        catch_up();
+        return read_port(uint16_t(port - base));
+      },
+      [this, base](uint16_t port, uint8_t value) {
+        catch_up();
+        write_port(uint16_t(port - base), value);
+        schedule_block_end();
+      },
+      [base](uint16_t port, uint8_t) { return status_steady_until(uint16_t(port - base)); });
   if (config_.model == SoundBlasterModel::Pro) {
     mixer_ = std::make_unique<SbProMixer>(bus, base);
+    mixer_->before_register_write = [this] { catch_up(); };
     // Writing the output control register puts the stereo byte order back to its start.
     mixer_->on_output_control_write = [this] {
       pair_first_.reset();
       source_.set_rate(sample_rate_hz());
     };
   }
-  dma_.connect(dma_channel_, [this](uint8_t byte, bool) { receive(byte); });
+  source_.catch_up = [this] { catch_up(); };
+  dma_.connect(
+      dma_channel_, [this](uint8_t byte, bool) { receive(byte); }, [this] { catch_up(); });
 }
 
 SbDsp::~SbDsp() {
@@ -96,6 +114,12 @@ uint8_t SbDsp::read_port(uint16_t offset) {
       return uint8_t(STATUS_IDLE_BITS | (read_buffer_.empty() ? 0 : STATUS_BIT));
     default: return 0xFF;
   }
+}
+
+Time SbDsp::status_steady_until(uint16_t offset) {
+  // The busy bit and the read-buffer bit change only with a command, a reset or the reset's
+  // answer (an event); reading the read-buffer status again only acknowledges again.
+  return offset == WRITE_PORT || offset == READ_STATUS_PORT ? Clock::NEVER : 0;
 }
 
 void SbDsp::write_port(uint16_t offset, uint8_t value) {
@@ -161,14 +185,11 @@ void SbDsp::execute(uint8_t command) {
     case Command::TimeConstant:
       time_constant_ = parameters_[0];
       source_.set_rate(sample_rate_hz());
-      if (playing() && !paused_) restart_sample_clock();
+      if (sample_clock_running()) restart_sample_clock();
       break;
-    case Command::PauseDma:
-      paused_ = true;
-      sample_event_.cancel();
-      break;
+    case Command::PauseDma: paused_ = true; break;
     case Command::ContinueDma:
-      if (paused_ && playing()) {
+      if (paused_ && transferring()) {
         paused_ = false;
         restart_sample_clock();
       }
@@ -205,30 +226,91 @@ void SbDsp::start_transfer(Transfer kind, uint32_t length, bool high_speed) {
 
 void SbDsp::stop_transfer() {
   transfer_ = Transfer::Idle;
-  sample_event_.cancel();
   if (byte_requested_) dma_.withdraw_request(dma_channel_);
   byte_requested_ = false;
   next_byte_.reset();
 }
 
 void SbDsp::restart_sample_clock() {
-  sample_event_.cancel();
   sample_origin_ = clock_.now();
   samples_since_origin_ = 0;
-  schedule_sample();
+  block_end_raised_ = -1;
 }
 
-void SbDsp::schedule_sample() {
-  // Sample n falls at an exact time from the origin, so the rate does not drift.
-  Time when = sample_origin_ +
-              ticks_to_time(samples_since_origin_ + 1, TIME_CONSTANT_CLOCK_HZ, TIME_CONSTANT_BASE - time_constant_);
-  sample_event_.schedule(when);
+Time SbDsp::sample_time(int64_t n) const {
+  // The time constant counts a 1 MHz clock, which divides the picosecond: sample n falls at an
+  // exact time from the origin, so the rate does not drift.
+  static_assert(PICOSECONDS_PER_SECOND % TIME_CONSTANT_CLOCK_HZ == 0);
+  constexpr Time CLOCK_PERIOD = PICOSECONDS_PER_SECOND / TIME_CONSTANT_CLOCK_HZ;
+  return sample_origin_ + n * (TIME_CONSTANT_BASE - time_constant_) * CLOCK_PERIOD;
 }
 
-void SbDsp::sample_due() {
-  ++samples_since_origin_;
-  play_sample();
-  if (playing() && !paused_) schedule_sample();
+Time SbDsp::next_sample_time(Time t) {
+  catch_up();
+  if (!sample_clock_running()) return Clock::NEVER;
+  Time period = sample_time(1) - sample_origin_;
+  int64_t n = std::max(samples_since_origin_ + 1, (t - sample_origin_ + period - 1) / period);
+  return sample_time(n);
+}
+
+void SbDsp::catch_up() {
+  play_to_now();
+  schedule_block_end();
+}
+
+void SbDsp::play_to_now() {
+  if (catching_up_) return;
+  catching_up_ = true;
+  play_due(clock_.now(), !clock_.running_event());
+  catching_up_ = false;
+}
+
+void SbDsp::play_due(Time limit, bool including_limit) {
+  Time last_due = including_limit ? limit : limit - 1;
+  while (sample_clock_running()) {
+    int64_t next = samples_since_origin_ + 1;
+    if (sample_time(next) > last_due) return;
+    if (!next_byte_ && byte_requested_) {
+      // The channel is masked: every sample due passes without a byte until it is unmasked,
+      // which is a port write, when the DSP catches up first.
+      samples_since_origin_ = (last_due - sample_origin_) / (sample_time(1) - sample_origin_);
+      return;
+    }
+    samples_since_origin_ = next;
+    play_sample();
+  }
+}
+
+void SbDsp::schedule_block_end() {
+  if (!sample_clock_running() || !next_byte_) {
+    // Waiting for a byte: nothing happens until the channel is unmasked, and then this is worked out again.
+    block_end_.cancel();
+    return;
+  }
+  // Every sample from here on plays a byte, unless the channel is masked meanwhile: the block end
+  // event then finds the block still running and works it out again.
+  int64_t last = samples_since_origin_ + bytes_left_;
+  if (last == block_end_raised_) {
+    if (transfer_ != Transfer::AutoInit) {
+      block_end_.cancel();
+      return;
+    }
+    last += block_length_;
+  }
+  Time when = sample_time(last);
+  if (!block_end_.pending() || block_end_.when() != when) block_end_.schedule(when);
+}
+
+void SbDsp::block_end_due() {
+  play_to_now();  // inside this event: up to the sample that ends the block, not including it
+  int64_t next = samples_since_origin_ + 1;
+  if (sample_clock_running() && next_byte_ && bytes_left_ == 1 && sample_time(next) == clock_.now()) {
+    // The interrupt comes now; the sample itself is played when someone next looks, as every
+    // other sample is.
+    raise_interrupt();
+    block_end_raised_ = next;
+  }
+  schedule_block_end();
 }
 
 void SbDsp::play_sample() {
@@ -241,9 +323,10 @@ void SbDsp::play_sample() {
   next_byte_.reset();
   output(byte);
   ++bytes_played_;
-  if (on_play) on_play(byte);
+  if (on_play) on_play(byte, sample_time(samples_since_origin_));
   if (--bytes_left_ == 0) {
     raise_interrupt();
+    block_end_raised_ = -1;
     if (transfer_ == Transfer::AutoInit) {
       bytes_left_ = block_length_;
     } else {
@@ -256,13 +339,15 @@ void SbDsp::play_sample() {
 }
 
 void SbDsp::request_byte() {
-  byte_requested_ = true;
-  dma_.request(dma_channel_);  // may deliver at once
+  std::optional<uint8_t> byte = dma_.request_now(dma_channel_);
+  byte_requested_ = !byte;
+  if (byte) next_byte_ = byte;
 }
 
 void SbDsp::receive(uint8_t byte) {
   byte_requested_ = false;
   next_byte_ = byte;
+  schedule_block_end();
 }
 
 void SbDsp::output(uint8_t byte) {

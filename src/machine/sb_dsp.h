@@ -3,6 +3,11 @@
 // DMA interrupt). It plays 8-bit unsigned samples that it takes from its DMA channel one byte at a
 // time, at the rate of its time constant, and raises its interrupt line at the end of each block.
 // The Pro model adds the mixer chip, whose register 0Eh switches the output to stereo.
+//
+// The DSP plays in batches: the bytes due since it was last looked at are fetched and played in
+// one go, at their own sample times, whenever someone looks (a port of the card, of the DMA
+// controller or of the mixer chip, the host mixer taking sound, a question from a test). Only the
+// end of a block is an event, for its interrupt.
 #pragma once
 
 #include <cstdint>
@@ -50,26 +55,51 @@ class SbDsp {
   SbDsp(const SbDsp&) = delete;
   SbDsp& operator=(const SbDsp&) = delete;
 
-  // State, for tests and the curious.
+  // Plays every sample due by now. Inside an event, the samples due at this very moment are
+  // left for later: their own event, as the DSP once had one per sample, would have come after
+  // it in the queue.
+  void catch_up();
+
+  // State, for tests and the curious; what changes as the DSP plays is brought up to the present.
   bool speaker_on() const { return speaker_on_; }
   uint8_t time_constant() const { return time_constant_; }
-  bool playing() const { return transfer_ != Transfer::Idle; }
-  bool auto_initialised() const { return transfer_ == Transfer::AutoInit; }
-  bool high_speed() const { return high_speed_; }
+  bool playing() {
+    catch_up();
+    return transferring();
+  }
+  bool auto_initialised() {
+    catch_up();
+    return transfer_ == Transfer::AutoInit;
+  }
+  bool high_speed() {
+    catch_up();
+    return high_speed_;
+  }
   bool stereo() const { return mixer_ && mixer_->stereo(); }
-  bool interrupt_pending() const { return irq_pending_; }
-  uint64_t bytes_played() const { return bytes_played_; }
+  bool interrupt_pending() {
+    catch_up();
+    return irq_pending_;
+  }
+  uint64_t bytes_played() {
+    catch_up();
+    return bytes_played_;
+  }
   const SbProMixer* mixer() const { return mixer_.get(); }
+  // The first moment, not before `t`, at which the DSP plays a sample (or lets one pass for want
+  // of a byte) as its sample clock runs now; NEVER when the clock stands.
+  Time next_sample_time(Time t);
   // Called with every complete command before the DSP acts on it, parameter bytes included (a
   // trace for tests and debugging).
   std::function<void(uint8_t command, uint8_t parameter1, uint8_t parameter2)> on_command;
-  // Called with every byte the DSP plays, in order (a tap for tests and debugging).
-  std::function<void(uint8_t byte)> on_play;
+  // Called with every byte the DSP plays and the time it plays at, in order (a tap for tests and
+  // debugging; it comes when the DSP catches up, after that time).
+  std::function<void(uint8_t byte, Time at)> on_play;
 
  private:
   enum class Transfer { Idle, SingleCycle, AutoInit };
 
   uint8_t read_port(uint16_t offset);
+  static Time status_steady_until(uint16_t offset);
   void write_port(uint16_t offset, uint8_t value);
   void write_reset(uint8_t value);
   void reset();
@@ -77,9 +107,14 @@ class SbDsp {
   void execute(uint8_t command);
   void start_transfer(Transfer kind, uint32_t length, bool high_speed);
   void stop_transfer();
+  bool transferring() const { return transfer_ != Transfer::Idle; }
+  bool sample_clock_running() const { return transferring() && !paused_; }
   void restart_sample_clock();
-  void schedule_sample();
-  void sample_due();
+  Time sample_time(int64_t n) const;
+  void play_to_now();
+  void play_due(Time limit, bool including_limit);
+  void schedule_block_end();
+  void block_end_due();
   void play_sample();
   void answer_reset();
   void receive(uint8_t byte);
@@ -117,8 +152,11 @@ class SbDsp {
   std::optional<uint8_t> next_byte_;  // fetched from DMA, played at the next sample time
   bool byte_requested_ = false;
   Time sample_origin_ = 0;
-  int64_t samples_since_origin_ = 0;
-  Clock::Event sample_event_{clock_, Clock::call<&SbDsp::sample_due>, this};
+  int64_t samples_since_origin_ = 0;  // played (or passed without a byte) since the origin
+  bool catching_up_ = false;
+  // The sample whose block end has raised the interrupt ahead of its playing.
+  int64_t block_end_raised_ = -1;
+  Clock::Event block_end_{clock_, Clock::call<&SbDsp::block_end_due>, this};
   bool irq_pending_ = false;
   uint64_t bytes_played_ = 0;
 

@@ -34,6 +34,7 @@ void SbProMixer::reset_registers() {
 }
 
 void SbProMixer::write_data(uint8_t value) {
+  if (before_register_write) before_register_write();
   if (index_ == RESET) {
     reset_registers();
     if (on_output_control_write) on_output_control_write();

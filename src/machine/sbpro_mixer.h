@@ -22,7 +22,9 @@ class SbProMixer {
 
   bool stereo() const { return registers_[OUTPUT_CONTROL] & OUTPUT_STEREO_BIT; }
   uint8_t reg(uint8_t index) const { return registers_[index]; }
-  // Called after every write of register 0Eh (the DSP puts its stereo byte order back).
+  // Called before every write to a register (the DSP plays what is due under the old settings)
+  // and after every write of register 0Eh (the DSP puts its stereo byte order back).
+  std::function<void()> before_register_write;
   std::function<void()> on_output_control_write;
 
  private:

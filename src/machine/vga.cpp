@@ -40,6 +40,11 @@ constexpr int GC_READ_MAP = 0x04;
 constexpr int GC_BIT_MASK = 0x08;
 enum class LogicalFunction : uint8_t { Replace = 0, And = 1, Or = 2, Xor = 3 };
 
+// Input Status 1 (3DAh).
+constexpr uint8_t STATUS_DISPLAY_OFF = 0x01;  // outside the displayed dots: blanking or retrace
+constexpr uint8_t STATUS_FIXED_BITS = 0x04;   // as the model's card reads them
+constexpr uint8_t STATUS_RETRACE = 0x08;
+
 }  // namespace
 
 Vga::Vga(Clock& clock, PortBus& bus) : clock_(clock), planes_(4 * PLANE_BYTES), text_(TEXT_BYTES) {
@@ -47,8 +52,11 @@ Vga::Vga(Clock& clock, PortBus& bus) : clock_(clock), planes_(4 * PLANE_BYTES), 
   auto writer = [this](uint16_t port, uint8_t value) { write_port(port, value); };
   ports_.push_back(bus.claim(0x3C0, 0x3CF, reader, writer));
   ports_.push_back(bus.claim(0x3D4, 0x3D5, reader, writer));
-  ports_.push_back(bus.claim(0x3DA, 0x3DA, reader, writer));
-  set_mode(0x03);
+  ports_.push_back(
+      bus.claim(0x3DA, 0x3DA, reader, writer, [this](uint16_t, uint8_t mask) { return status_steady_until(mask); }));
+  // Display memory comes up as zeros but for the text page, which the BIOS clears to blanks.
+  set_mode(0x03, false);
+  clear_text();
   retrace_event_.schedule(retrace_start(frame_counter_));
 }
 
@@ -89,14 +97,18 @@ void Vga::set_mode(uint8_t mode, bool clear) {
   sequencer_[SEQ_MEMORY_MODE] = mode_ == Mode::Text ? 0x02 : mode_ == Mode::Planar16 ? 0x06 : 0x0E;
   graphics_ = {0, 0, 0, 0, 0, uint8_t(mode_ == Mode::Chained256 ? 0x40 : 0), 0x05, 0x0F, 0xFF};
   if (clear) {
-    std::fill(planes_.begin(), planes_.end(), 0);
-    for (uint32_t i = 0; i < TEXT_BYTES; i += 2) {
-      text_[i] = 0x20;
-      text_[i + 1] = 0x07;
-    }
+    std::fill_n(&planes_[0], planes_.size(), 0);
+    clear_text();
   }
   set_cursor(0, 0);
   load_default_palette();
+}
+
+void Vga::clear_text() {
+  for (uint32_t i = 0; i < TEXT_BYTES; i += 2) {
+    text_[i] = 0x20;
+    text_[i + 1] = 0x07;
+  }
 }
 
 void Vga::load_default_palette() {
@@ -200,7 +212,31 @@ uint8_t Vga::read_status() {
   int64_t line = dot / DOTS_PER_LINE, column = dot % DOTS_PER_LINE;
   bool retrace = line >= RETRACE_START_LINE && line < RETRACE_START_LINE + RETRACE_LINES;
   bool display_off = line >= DISPLAYED_LINES || column >= DISPLAYED_DOTS;
-  return uint8_t((retrace ? 0x08 : 0) | 0x04 | (display_off ? 0x01 : 0));
+  return uint8_t((retrace ? STATUS_RETRACE : 0) | STATUS_FIXED_BITS | (display_off ? STATUS_DISPLAY_OFF : 0));
+}
+
+Time Vga::status_steady_until(uint8_t mask) const {
+  int64_t dot = time_to_ticks(clock_.now(), DOT_CLOCK_HZ);
+  int64_t frame_start = dot - dot % DOTS_PER_FRAME;
+  int64_t in_frame = dot - frame_start;
+  int64_t next = DOTS_PER_FRAME + RETRACE_START_LINE * DOTS_PER_LINE;  // a later frame's retrace
+  if (mask & STATUS_RETRACE) {
+    for (int64_t line : {RETRACE_START_LINE, RETRACE_START_LINE + RETRACE_LINES}) {
+      int64_t edge = line * DOTS_PER_LINE;
+      if (edge > in_frame) {
+        next = std::min(next, edge);
+        break;
+      }
+    }
+  }
+  if (mask & STATUS_DISPLAY_OFF) {
+    int64_t line_start = in_frame - in_frame % DOTS_PER_LINE;
+    int64_t column = in_frame - line_start;
+    next = std::min(next, column < DISPLAYED_DOTS ? line_start + DISPLAYED_DOTS : line_start + DOTS_PER_LINE);
+  }
+  // The first moment of that dot.
+  Time change = ticks_to_time(frame_start + next, DOT_CLOCK_HZ);
+  return time_to_ticks(change, DOT_CLOCK_HZ) < frame_start + next ? change + 1 : change;
 }
 
 uint8_t Vga::read_port(uint16_t port) {

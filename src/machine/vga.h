@@ -12,6 +12,7 @@
 #include "machine/clock.h"
 #include "machine/frame.h"
 #include "machine/port_bus.h"
+#include "machine/zeroed_memory.h"
 
 namespace machine {
 
@@ -59,10 +60,12 @@ class Vga {
 
  private:
   uint8_t read_status();
+  Time status_steady_until(uint8_t mask) const;
   void write_port(uint16_t port, uint8_t value);
   uint8_t read_port(uint16_t port);
   void retrace();
   void load_default_palette();
+  void clear_text();
   void scan_text(Frame& frame) const;
   void scan_graphics(Frame& frame) const;
   void put_rgb(Frame& frame, int x, int y, uint8_t dac_index) const;
@@ -70,8 +73,8 @@ class Vga {
 
   Clock& clock_;
   Mode mode_ = Mode::Text;
-  std::vector<uint8_t> planes_;  // 4 planes of 64 KB; chained mode uses plane 0 linearly
-  std::vector<uint8_t> text_;    // B800:0000..7FFF
+  ZeroedMemory planes_;        // 4 planes of 64 KB; chained mode uses plane 0 linearly
+  std::vector<uint8_t> text_;  // B800:0000..7FFF
   std::array<uint8_t, 768> dac_{};
   std::array<uint8_t, 16> attribute_palette_{};
   uint8_t dac_write_index_ = 0, dac_read_index_ = 0;

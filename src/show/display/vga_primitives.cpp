@@ -17,10 +17,8 @@ constexpr machine::FarPtr SCREEN{0xA000, 0};
 
 void wait_retrace() {
   machine::Pc& pc = machine::pc();
-  while (pc.in8(INPUT_STATUS_1) & VERTICAL_RETRACE) {
-  }
-  while (!(pc.in8(INPUT_STATUS_1) & VERTICAL_RETRACE)) {
-  }
+  pc.in8_until(INPUT_STATUS_1, VERTICAL_RETRACE, 0);
+  pc.in8_until(INPUT_STATUS_1, VERTICAL_RETRACE, VERTICAL_RETRACE);
 }
 
 void wait_retraces(uint16_t count) {

@@ -39,8 +39,7 @@ struct Played {
 };
 
 void listen(TestPc& t, Played& played) {
-  t.machine.sound_blaster->on_play = [&t, &played](uint8_t byte) {
-    machine::Time now = t.machine.clock.now();
+  t.machine.sound_blaster->on_play = [&played](uint8_t byte, machine::Time now) {
     if (played.bytes.empty()) played.first = now;
     if (!played.bytes.empty() && now - played.last > played.longest_pause) {
       played.longest_pause = now - played.last;

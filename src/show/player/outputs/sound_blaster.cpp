@@ -77,8 +77,7 @@ bool dsp_reset() {
 
 // Waits as long as the DSP is busy: only ever called after the DSP answered its reset.
 void dsp_write(uint8_t byte) {
-  while (pc().in8(dsp_port(DSP_WRITE)) & DSP_STATUS_BIT) {
-  }
+  pc().in8_until(dsp_port(DSP_WRITE), DSP_STATUS_BIT, 0);
   pc().out8(dsp_port(DSP_WRITE), byte);
 }
 
