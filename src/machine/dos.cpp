@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#if defined(SYS_openat2)
+#if defined(SYS_openat2) && !defined(__EMSCRIPTEN__)
 #include <linux/openat2.h>
 #endif
 
@@ -73,6 +73,10 @@ namespace {
 // directory: one that leads out of it is refused. Where the kernel cannot resolve beneath a
 // directory, no link is followed at the last step.
 FILE* open_beneath(const std::string& directory, const std::string& leaf, const char* mode) {
+#if defined(__EMSCRIPTEN__)
+  // The page's file system holds only what the page put there.
+  return fopen((directory + "/" + leaf).c_str(), mode);
+#else
   std::string m = mode;
   int flags = m == "rb" ? O_RDONLY : m == "r+b" ? O_RDWR : O_RDWR | O_CREAT | O_TRUNC;
   int folder = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -94,6 +98,7 @@ FILE* open_beneath(const std::string& directory, const std::string& leaf, const 
   FILE* file = fdopen(fd, mode);
   if (!file) close(fd);
   return file;
+#endif
 }
 
 }  // namespace
