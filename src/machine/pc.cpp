@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "machine/machine.h"
+#include "machine/vga.h"
 
 namespace machine {
 
@@ -82,6 +83,8 @@ void Pc::copy_in(FarPtr to, const void* from, size_t bytes) {
   uint32_t start = linear(to);
   if (start + bytes <= 0xA0000) {
     std::memcpy(machine_.ram_at(start), source, bytes);
+  } else if (start >= 0xA0000 && start + bytes <= 0xB0000) {
+    machine_.vga->write_block(start, source, bytes);  // a picture to the screen, the common case
   } else {
     for (size_t i = 0; i < bytes; ++i) machine_.write(linear(to, i), source[i]);
   }

@@ -1,6 +1,7 @@
 #include "machine/vga.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "machine/font_cp437.h"
 
@@ -180,6 +181,25 @@ void Vga::write(uint32_t address, uint8_t value) {
     return;
   }
   write_planar(offset, value);
+}
+
+void Vga::write_block(uint32_t address, const uint8_t* bytes, size_t count) {
+  uint32_t offset = address - GRAPHICS_BASE;
+  ++changes_;
+  if (mode_ == Mode::Chained256) {
+    std::memcpy(&planes_[offset], bytes, count);
+    return;
+  }
+  // With the BIOS's settings (no rotation, no set/reset, replace, every bit) a byte goes as it
+  // is to every plane the map mask enables.
+  bool plain = graphics_[GC_ROTATE_FUNCTION] == 0 && graphics_[GC_ENABLE_SET_RESET] == 0 &&
+               graphics_[GC_BIT_MASK] == 0xFF && mode_ == Mode::Planar16;
+  if (!plain) {
+    for (size_t i = 0; i < count; ++i) write_planar(offset + uint32_t(i), bytes[i]);
+    return;
+  }
+  for (int plane = 0; plane < 4; ++plane)
+    if (sequencer_[SEQ_MAP_MASK] & (1 << plane)) std::memcpy(&planes_[plane * PLANE_BYTES + offset], bytes, count);
 }
 
 // Write mode 0, the only one the BIOS modes leave set: rotate the CPU byte, let set/reset replace

@@ -38,6 +38,9 @@ class Vga {
   // Display memory, by linear address from A0000h to BFFFFh.
   uint8_t read(uint32_t address);
   void write(uint32_t address, uint8_t value);
+  // The same as write() for each of `count` bytes from `address` on, all inside the graphics
+  // window A0000h-AFFFFh: a block copy in the chained mode, where a byte is a pixel.
+  void write_block(uint32_t address, const uint8_t* bytes, size_t count);
 
   // Time of the start of retrace number `n` (counted from power-on).
   static Time retrace_start(int64_t n);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "machine/machine.h"
 #include "machine/vga.h"
@@ -83,6 +84,39 @@ TEST_F(VgaPlanarTest, WriteModeZeroPipelineUsesLatchesBitMaskSetResetAndFunction
   set_register(GRAPHICS, 0x03, 0x18 | 0x04);  // XOR with the latch, rotate right by 4
   m_.pc.write8({0xA000, 2}, 0x0F);            // rotated F0h, XOR F5h = 05h
   EXPECT_EQ(plane_byte(3, 2), 0x05);
+}
+
+// A block copied to the screen lands as the same bytes written one by one would: in the chained
+// mode, in the planar mode through the map mask, and with the write pipeline's registers set.
+TEST_F(VgaPlanarTest, BlockCopiesWriteWhatByteWritesWould) {
+  struct Setting {
+    uint8_t mode, map_mask, rotate_function, bit_mask;
+  };
+  const Setting settings[] = {
+      {0x13, 0x0F, 0, 0xFF}, {0x0D, 0x0F, 0, 0xFF}, {0x0D, 0x05, 0, 0xFF}, {0x0D, 0x0F, 0x1A, 0x3C}};
+  std::vector<uint8_t> bytes(300);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+  auto screen_after = [&](const Setting& setting, bool as_block) {
+    Machine machine;
+    bind_pc(&machine.pc);
+    machine.vga->set_mode(setting.mode);
+    machine.pc.fill({0xA000, 0}, 0x5A, 0x800);
+    machine.pc.read8({0xA000, 0x10});  // the latches, for the pipeline's logical function
+    machine.pc.out16(SEQUENCER, uint16_t(MAP_MASK | (setting.map_mask << 8)));
+    machine.pc.out16(GRAPHICS, uint16_t(0x03 | (setting.rotate_function << 8)));
+    machine.pc.out16(GRAPHICS, uint16_t(0x08 | (setting.bit_mask << 8)));
+    if (as_block) {
+      machine.pc.copy_in({0xA000, 0x40}, bytes.data(), bytes.size());
+    } else {
+      for (size_t i = 0; i < bytes.size(); ++i) machine.pc.write8({0xA000, uint16_t(0x40 + i)}, bytes[i]);
+    }
+    Frame frame = machine.vga->scan_out();
+    bind_pc(&m_.pc);
+    return frame.rgb;
+  };
+  for (const Setting& setting : settings)
+    EXPECT_EQ(screen_after(setting, true), screen_after(setting, false))
+        << int(setting.mode) << " " << int(setting.map_mask) << " " << int(setting.rotate_function);
 }
 
 TEST_F(VgaPlanarTest, ColoursGoThroughTheAttributePaletteToDacEntries) {
