@@ -42,7 +42,7 @@ bench: build
 	$(BUILD)/bench/korvadin_bench --benchmark_min_time=0.2
 
 sanitize: setup
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVADIN_SANITIZE=ON -DKORVADIN_BENCH=OFF
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVADIN_SANITIZE=ON -DKORVADIN_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
 

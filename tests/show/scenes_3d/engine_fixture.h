@@ -14,6 +14,9 @@
 
 namespace show::testing {
 
+// Bit 0 right Shift, bit 1 left Shift, bit 2 Ctrl: the keys the 3D scene tilts the object by.
+constexpr machine::FarPtr BIOS_SHIFT_FLAGS{0x0040, 0x0017};
+
 class EngineTest : public ::testing::Test {
  protected:
   EngineTest() { machine::bind_pc(&machine_.pc); }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <numeric>
 #include <string>
 
 #include "engine_fixture.h"
@@ -14,7 +13,6 @@
 #include "show/control/timer_service.h"
 #include "show/display/vga_primitives.h"
 #include "show/program/tick_count.h"
-#include "show/scenes/3d/models.h"
 #include "show/scenes/3d/object_palette.h"
 #include "show/scenes/3d/rasteriser.h"
 #include "show/scenes/3d/transform.h"
@@ -23,7 +21,6 @@ namespace show {
 namespace {
 
 constexpr machine::FarPtr SCREEN{0xA000, 0};
-constexpr machine::FarPtr SHIFT_FLAGS{0x0040, 0x0017};
 constexpr uint8_t ESCAPE_MAKE = 0x01;
 constexpr uint8_t ESCAPE_BREAK = 0x81;
 constexpr uint8_t A_MAKE = 0x1E;
@@ -50,23 +47,19 @@ class ObjectSceneTest : public testing::EngineTest {
     uint8_t ax, ay, az;
     int16_t column;
   };
-  // The last of the frames the scene draws from its start at these angles and columns, drawn here
-  // step by step (the face order carries over from frame to frame, as in the scene).
-  std::vector<uint8_t> reference_frames(int object, std::initializer_list<FramePosition> frames) {
-    build_lathe_mesh(object);
-    compute_vertex_normals();
-    std::iota(std::begin(engine_buffer().face_order), std::end(engine_buffer().face_order), uint16_t(0));
+  // The first object drawn by the scene's own code at these angles and columns over the
+  // background picture, frame after frame (the face order carries over, as in the scene); the
+  // last frame.
+  std::vector<uint8_t> reference_frames(std::initializer_list<FramePosition> frames) {
+    object_index = 0;
+    start_object_scene();
     for (const FramePosition& f : frames) {
       angle_x = f.ax;
       angle_y = f.ay;
       angle_z = f.az;
       object_x = f.column;
-      copy_background();
-      build_rotation();
-      shade_vertices();
-      project_vertices();
-      sort_faces();
-      draw_faces();
+      std::memcpy(work_buffer(), background_picture().pixels, PICTURE_BYTES);
+      draw_object();
     }
     return std::vector<uint8_t>(work_buffer(), work_buffer() + PICTURE_BYTES);
   }
@@ -126,21 +119,22 @@ TEST_F(ObjectSceneTest, EscapeWaitingBeforeTheSceneEndsItAfterTheFirstFrame) {
   EXPECT_EQ(angle_z, uint8_t(-100 + 80));
   EXPECT_EQ(object_x, -100);
   EXPECT_EQ(machine_.vga->mode(), machine::Vga::Mode::Chained256);
-  EXPECT_TRUE(shown == reference_frames(0, {{0, 0, 0, -120}}));
-  EXPECT_FALSE(shown == reference_frames(0, {{0, 0, 0, -100}}));
+  EXPECT_TRUE(shown == reference_frames({{0, 0, 0, -120}}));
+  EXPECT_FALSE(shown == reference_frames({{0, 0, 0, -100}}));
 }
 
 TEST_F(ObjectSceneTest, OtherKeysAreReadAndDropped) {
   type({A_MAKE, A_BREAK, ESCAPE_MAKE, ESCAPE_BREAK});
   run_object_scene();
   EXPECT_FALSE(machine_.bios->key_waiting());
-  EXPECT_TRUE(screen() == reference_frames(0, {{0, 0, 0, -120}, {156, 172, 236, -100}}));
+  std::vector<uint8_t> shown = screen();
+  EXPECT_TRUE(shown == reference_frames({{0, 0, 0, -120}, {156, 172, 236, -100}}));
 }
 
 TEST_F(ObjectSceneTest, HeldShiftAndCtrlTiltAboutAllThreeAxes) {
-  machine_.pc.write8(SHIFT_FLAGS, 0x07);
+  machine_.pc.write8(testing::BIOS_SHIFT_FLAGS, 0x07);
   type({ESCAPE_MAKE, ESCAPE_BREAK});
-  machine_.pc.write8(SHIFT_FLAGS, 0x07);
+  machine_.pc.write8(testing::BIOS_SHIFT_FLAGS, 0x07);
   run_object_scene();
   EXPECT_EQ(angle_x, uint8_t(-100 + 4));
   EXPECT_EQ(angle_y, uint8_t(-100 + 16 + 4));

@@ -32,16 +32,6 @@ void build_object() {
   compute_vertex_normals();
 }
 
-void draw_frame() {
-  copy_background();
-  build_rotation();
-  shade_vertices();
-  project_vertices();
-  sort_faces();
-  draw_faces();
-  present_frame();
-}
-
 // The angles follow the clock, not the previous frame: a held key tilts, it does not spin.
 void tilt_by_held_keys() {
   uint8_t flags = machine::pc().read8(BIOS_SHIFT_FLAGS);
@@ -64,7 +54,7 @@ bool escape_pressed() {
 
 }  // namespace
 
-void run_object_scene() {
+void start_object_scene() {
   build_object();
   EngineBuffer& engine = engine_buffer();
   for (int slot = 0; slot < FACE_COUNT; ++slot) engine.face_order[slot] = uint16_t(slot);
@@ -72,26 +62,46 @@ void run_object_scene() {
   upload_object_palette();
   angle_x = angle_y = angle_z = 0;
   object_x = FIRST_FRAME_OBJECT_X;
+}
 
-  for (;;) {
-    draw_frame();
-    int32_t t = tick_count.get();
-    angle_x = uint8_t(t);
-    angle_y = uint8_t(t + ANGLE_Y_LEAD);
-    angle_z = uint8_t(t + ANGLE_Z_LEAD);
-    object_x = int16_t(tick_count.get());
-    if (object_x >= OBJECT_END_X) {
-      // The next object starts where this one left off for one frame, then from the left edge.
-      tick_count.set(OBJECT_START_TICK);
-      if (++object_index == OBJECT_COUNT) {
-        object_index = 0;
-        return;
-      }
-      build_object();
+void draw_object() {
+  build_rotation();
+  shade_vertices();
+  project_vertices();
+  sort_faces();
+  draw_faces();
+}
+
+void draw_object_frame() {
+  copy_background();
+  draw_object();
+  present_frame();
+}
+
+bool advance_object_scene() {
+  int32_t t = tick_count.get();
+  angle_x = uint8_t(t);
+  angle_y = uint8_t(t + ANGLE_Y_LEAD);
+  angle_z = uint8_t(t + ANGLE_Z_LEAD);
+  object_x = int16_t(tick_count.get());
+  if (object_x >= OBJECT_END_X) {
+    // The next object starts where this one left off for one frame, then from the left edge.
+    tick_count.set(OBJECT_START_TICK);
+    if (++object_index == OBJECT_COUNT) {
+      object_index = 0;
+      return false;
     }
-    tilt_by_held_keys();
-    if (escape_pressed()) return;
+    build_object();
   }
+  tilt_by_held_keys();
+  return true;
+}
+
+void run_object_scene() {
+  start_object_scene();
+  do {
+    draw_object_frame();
+  } while (advance_object_scene() && !escape_pressed());
 }
 
 }  // namespace show

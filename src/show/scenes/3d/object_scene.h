@@ -16,6 +16,20 @@ extern int object_index;
 
 // Expects tick_count set (the caller gives it −100) and the timer service running; sets mode 13h
 // itself. Returns on Escape or after the third object, leaving its last frame and palette shown.
+// It is start_object_scene, then draw_object_frame and advance_object_scene in turn.
 void run_object_scene();
+
+// The scene one frame at a time, for run_object_scene and for looking at its frames one by one.
+// Builds the current object, sets mode 13h and the scene's palette, and places the object for the
+// first frame: all angles 0, column FIRST_FRAME_OBJECT_X.
+void start_object_scene();
+// The background picture, the object over it, the finished frame to the screen.
+void draw_object_frame();
+// The object alone at the current angles and column, over what the work buffer holds.
+void draw_object();
+// Takes the next frame's angles and column from the clock and the held Shift and Ctrl keys; when
+// the column reaches OBJECT_END_X, moves on to the next object. Returns false once the third
+// object has crossed.
+bool advance_object_scene();
 
 }  // namespace show
