@@ -27,6 +27,15 @@ void put_name(const char* name) {
   for (size_t i = 0; i <= length; ++i) machine::pc().write8(FarPtr{0x3000, uint16_t(i)}, uint8_t(name[i]));
 }
 
+// DOS function 3Ch: creates (or empties) a file.
+Registers create_file(const char* name) {
+  put_name(name);
+  Registers r;
+  r.ax = 0x3C00;
+  r.ds = 0x3000;
+  return dos(r);
+}
+
 Registers open_file(const char* name, uint8_t access = 0) {
   put_name(name);
   Registers r;
@@ -125,11 +134,7 @@ TEST(DosFiles, ReadSeekAndWriteInTheCurrentDirectory) {
     r = dos(r);
     EXPECT_EQ(r.ax, 6);
     EXPECT_EQ(machine::pc().read8(FarPtr{0x2000, 0}), 3);
-    put_name("new.cfg");
-    r = Registers{};
-    r.ax = 0x3C00;
-    r.ds = 0x3000;
-    r = dos(r);
+    r = create_file("new.cfg");
     ASSERT_FALSE(r.carry);
     uint16_t out = r.ax;
     r = Registers{};
@@ -161,11 +166,7 @@ TEST(DosFiles, AReadOnlyFileCannotBeOpenedForWritingOrReplaced) {
   t.run([&] {
     EXPECT_TRUE(open_file("locked.cfg", 2).carry);
     EXPECT_FALSE(open_file("locked.cfg", 0).carry);
-    put_name("locked.cfg");
-    Registers r;
-    r.ax = 0x3C00;
-    r.ds = 0x3000;
-    EXPECT_TRUE(dos(r).carry);
+    EXPECT_TRUE(create_file("locked.cfg").carry);
   });
   EXPECT_EQ(t.directory.read("locked.cfg"), (std::vector<uint8_t>{1, 2}));
 }
@@ -186,11 +187,7 @@ TEST(DosFiles, NoLinkLeadsOutOfTheDirectory) {
     Registers r = open_file("secret.cfg");
     EXPECT_TRUE(r.carry);
     EXPECT_EQ(r.ax, 2);
-    put_name("made.cfg");
-    r = Registers{};
-    r.ax = 0x3C00;
-    r.ds = 0x3000;
-    EXPECT_TRUE(dos(r).carry);
+    EXPECT_TRUE(create_file("made.cfg").carry);
   });
   EXPECT_FALSE(std::filesystem::exists(outside.file("made.cfg")));
   EXPECT_EQ(outside.read("secret.cfg"), (std::vector<uint8_t>{9, 9}));
@@ -209,11 +206,7 @@ TEST(DosFiles, AHiddenFileIsNotFoundUntilCreatedAndWritesAreReported) {
     Registers r = open_file("answers.cfg", 2);
     EXPECT_TRUE(r.carry);
     EXPECT_EQ(r.ax, 2);
-    put_name("Answers.Cfg");
-    r = Registers{};
-    r.ax = 0x3C00;
-    r.ds = 0x3000;
-    r = dos(r);
+    r = create_file("Answers.Cfg");
     ASSERT_FALSE(r.carry);
     r.bx = r.ax;
     r.ax = 0x4000;
