@@ -4,6 +4,7 @@
 
 #include "show/player/api.h"
 #include "show/player/mixer.h"
+#include "show/player/player_state.h"
 #include "show/player/sequencer.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"

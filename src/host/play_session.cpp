@@ -23,6 +23,7 @@
 #include "show/player/api.h"
 #include "show/player/mixer.h"
 #include "show/player/output_timing.h"
+#include "show/player/player_state.h"
 #include "show/player/song.h"
 
 namespace host {

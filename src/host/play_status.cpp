@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "show/player/mixer.h"
+#include "show/player/player_state.h"
 #include "show/player/song.h"
 
 namespace host {

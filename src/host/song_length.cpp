@@ -7,6 +7,7 @@
 #include "host/play_monitor.h"
 #include "show/player/api.h"
 #include "show/player/mixer.h"
+#include "show/player/player_state.h"
 #include "show/player/sequencer.h"
 #include "show/player/song.h"
 

@@ -8,6 +8,7 @@
 #include "show/player/outputs/output.h"
 #include "show/player/outputs/sample_timer.h"
 #include "show/player/outputs/sound_blaster.h"
+#include "show/player/player_state.h"
 #include "show/player/render.h"
 #include "show/player/sequencer.h"
 #include "show/player/settings.h"
@@ -18,8 +19,7 @@ namespace show::player {
 using machine::pc;
 using machine::Registers;
 
-uint16_t player_flags = 0;
-DeviceSettings device;
+PlayerState player_state;
 
 namespace {
 
@@ -36,7 +36,7 @@ constexpr uint32_t PARAGRAPH_BYTES = 16;
 // Set while a poll (or the start's first fill) mixes: a poll that finds it set leaves the ring
 // to the one already at work, so no two ever mix at once. The region it would have mixed is
 // mixed by the next poll, still a full turn of the ring ahead of the output.
-bool mixing = false;
+constexpr bool& mixing = player_state.mixing;
 
 // Tests and sets `mixing` with interrupts disabled; false when someone else is mixing.
 bool claim_mixing() {
@@ -136,18 +136,7 @@ void PlayerLoad(Registers& r) {
 
 void PlayerJump(Registers& r) { jump_to_order(r.ah()); }
 
-void reset_player() {
-  player_flags = 0;
-  device = DeviceSettings{};
-  reset_song();
-  reset_mixer();
-  reset_timer_outputs();
-  reset_gus_output();
-  sb_microseconds_per_byte = 0;
-  saved_irq_vector = SavedIrqVector{};
-  mixing = false;
-  set_sequencer_observer(nullptr);
-  set_row_observer(nullptr);
-}
+// One assignment, so no checkpoint comes in the middle: no interrupt can find half a player.
+void reset_player() { player_state = PlayerState{}; }
 
 }  // namespace show::player

@@ -83,8 +83,8 @@ bool PlayerShareTimer(machine::FarPtr service, uint16_t divisor);
 // The flags word as it stands (for a program that wants to know whether the output runs).
 uint16_t player_flags_word();
 
-// Puts every variable of the player back to its state at program start, as a fresh load of the
-// program would. For test programs and hosts that run the player more than once per process.
+// Gives the player a fresh state record (player_state.h), as a fresh load of the program would. For test programs and
+// hosts that run the player more than once per process.
 void reset_player();
 
 }  // namespace show::player

@@ -8,20 +8,13 @@
 #include "show/player/mix_loop.h"
 #include "show/player/outputs/output.h"
 #include "show/player/outputs/sample_timer.h"
+#include "show/player/player_state.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
 
 namespace show::player {
 
 using machine::pc;
-
-uint16_t mix_rate = DEFAULT_MIX_RATE;
-uint8_t wide_gain = DEFAULT_WIDE_GAIN;
-uint16_t narrow_headroom = DEFAULT_NARROW_HEADROOM;
-uint16_t last_play_position = 0;
-uint16_t mix_cursor = 0;
-uint8_t device_byte_map[256];
-MixBuffers mix_buffers;
 
 namespace {
 
@@ -62,14 +55,10 @@ constexpr uint64_t CYCLES_PER_CHANNEL_FRAME = 9;
 constexpr uint64_t CYCLES_PER_NARROW_BYTE = 1;
 constexpr uint64_t CYCLES_PER_WIDE_BYTE = 6;
 
-struct InitialDeviceByteMap {
-  InitialDeviceByteMap() { reset_device_byte_map(); }
-} initial_device_byte_map;
-
-MixSteps mix_steps_kind = nullptr;
-uint16_t frame_stride = 1;  // accumulator bytes per frame
-uint16_t slot_bytes = 1;    // accumulator bytes per channel slot: a byte, or a WIDE_MIX word
-uint32_t mixed_channel_frames = 0;
+constexpr MixSteps& mix_steps_kind = player_state.mix_steps_kind;
+constexpr uint16_t& frame_stride = player_state.frame_stride;
+constexpr uint16_t& slot_bytes = player_state.slot_bytes;
+constexpr uint32_t& mixed_channel_frames = player_state.mixed_channel_frames;
 
 bool wide() { return flag_set(flag::WIDE_MIX); }
 bool stereo() { return flag_set(flag::STEREO); }
@@ -154,24 +143,6 @@ void step_frames(MixRun& run, const SampleWindow& window, uint16_t n) {
 }
 
 }  // namespace
-
-void reset_device_byte_map() {
-  for (int u = 0; u < 256; ++u) device_byte_map[u] = OPL_LEVELS[u / 4];
-}
-
-void reset_mixer() {
-  mix_rate = DEFAULT_MIX_RATE;
-  wide_gain = DEFAULT_WIDE_GAIN;
-  narrow_headroom = DEFAULT_NARROW_HEADROOM;
-  last_play_position = 0;
-  mix_cursor = 0;
-  mix_buffers = MixBuffers{};
-  reset_device_byte_map();
-  mix_steps_kind = nullptr;
-  frame_stride = 1;
-  slot_bytes = 1;
-  mixed_channel_frames = 0;
-}
 
 uint32_t output_ring_address() { return mix_buffers.ring.linear(); }
 

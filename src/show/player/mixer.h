@@ -23,22 +23,15 @@ constexpr uint16_t DEFAULT_MIX_RATE = 22222;
 constexpr uint8_t DEFAULT_WIDE_GAIN = 0x30;
 constexpr uint16_t DEFAULT_NARROW_HEADROOM = 0x30;
 
-// Output frames per second; the table rate halved in stereo.
-extern uint16_t mix_rate;
-// Gain of the 16-bit to 8-bit conversion (bit 7 ignored, at least 16) and headroom of the 8-bit
-// volume tables.
-extern uint8_t wide_gain;
-extern uint16_t narrow_headroom;
-// Ring offset up to which the previous refill mixed (even).
-extern uint16_t last_play_position;
-// Where the next frames are added: a ring offset, or a byte offset into `wide_buffer`.
-extern uint16_t mix_cursor;
-// Output byte translation of the PC speaker and FM outputs.
-extern uint8_t device_byte_map[256];
-// Puts back the map's initial contents, the FM output's levels.
-void reset_device_byte_map();
-// Every record of the mixer back to its state at program start.
-void reset_mixer();
+// The mixer's records are in player_state.h:
+// - `mix_rate`: output frames per second; the table rate halved in stereo.
+// - `wide_gain`, `narrow_headroom`: gain of the 16-bit to 8-bit conversion (bit 7 ignored, at
+//   least 16) and headroom of the 8-bit volume tables.
+// - `last_play_position`: ring offset up to which the previous refill mixed (even).
+// - `mix_cursor`: where the next frames are added: a ring offset, or a byte offset into
+//   `wide_buffer`.
+// - `device_byte_map`: output byte translation of the PC speaker and FM outputs.
+// - `mix_buffers`: the buffers below.
 
 // The buffers in DOS memory, obtained once by `allocate_mix_buffers`.
 struct MixBuffers {
@@ -49,7 +42,6 @@ struct MixBuffers {
   int8_t* volume_tables = nullptr;     // [volume][sample byte]
   uint8_t* narrowing_table = nullptr;  // with WIDE_MIX
 };
-extern MixBuffers mix_buffers;
 
 // The ring's physical address, for the DMA controller: page (bits 16-19) and offset.
 uint32_t output_ring_address();

@@ -1,6 +1,7 @@
 #include "show/player/render.h"
 
 #include "show/player/mixer.h"
+#include "show/player/player_state.h"
 #include "show/player/sequencer.h"
 #include "show/player/song.h"
 

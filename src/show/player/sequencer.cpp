@@ -6,6 +6,7 @@
 #include "show/player/effects.h"
 #include "show/player/mixer.h"
 #include "show/player/outputs/output.h"
+#include "show/player/player_state.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
 
@@ -13,8 +14,8 @@ namespace show::player {
 
 namespace {
 
-SequencerObserver sequencer_observer = nullptr;
-RowObserver row_observer = nullptr;
+constexpr SequencerObserver& sequencer_observer = player_state.sequencer_observer;
+constexpr RowObserver& row_observer = player_state.row_observer;
 
 constexpr uint32_t ROW_BYTES_MAX = 0x10000;
 

@@ -1,5 +1,5 @@
-// The player's flags word and the device settings PlayerInit keeps. The bits of the flags word
-// are named in api.h (`flag::...`).
+// The device settings PlayerInit keeps. The flags word and `flag_set` are in player_state.h,
+// the bits of the flags word are named in api.h (`flag::...`).
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,6 @@
 #include "machine/pc.h"
 
 namespace show::player {
-
-extern uint16_t player_flags;
-
-inline bool flag_set(uint16_t bit) { return (player_flags & bit) != 0; }
 
 using InterruptService = void (*)(machine::Registers&);
 
@@ -21,7 +17,5 @@ struct DeviceSettings {
   InterruptService service = nullptr;  // what PlayerStart installs on the IRQ's vector
   bool output_ready = false;           // the device part of PlayerInit succeeded, so the output may start
 };
-
-extern DeviceSettings device;
 
 }  // namespace show::player

@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include "show/player/outputs/output.h"
+#include "show/player/player_state.h"
 #include "show/player/settings.h"
 
 namespace show::player {
-
-SongState song;
-ChannelState channels[CHANNELS];
 
 namespace {
 
@@ -53,17 +51,11 @@ bool instrument_header_offset(uint8_t instrument, uint32_t& offset) {
 }
 
 namespace {
-LoadError last_error = LoadError::None;
+constexpr LoadError& last_error = player_state.last_load_error;
 LoadError load(uint16_t segment, uint32_t image_bytes, uint8_t* image_data);
 }  // namespace
 
 LoadError last_load_error() { return last_error; }
-
-void reset_song() {
-  song = SongState{};
-  for (ChannelState& channel : channels) channel = ChannelState{};
-  last_error = LoadError::None;
-}
 
 LoadError load_module(uint16_t segment, uint32_t image_bytes, uint8_t* image_data) {
   last_error = load(segment, image_bytes, image_data);

@@ -130,11 +130,6 @@ struct ChannelState {
 // channel given an instrument that does not exist plays silence through it.
 constexpr uint16_t SILENT_SAMPLE_SEGMENT = 0xFFFF;
 
-extern SongState song;
-extern ChannelState channels[CHANNELS];
-// The song, the channels and the last load's error back to their state at program start.
-void reset_song();
-
 enum class LoadError : uint8_t {
   None,
   ImageTooSmall,       // shorter than the module header

@@ -9,6 +9,7 @@
 #include "show/player/mixer.h"
 #include "show/player/outputs/irq.h"
 #include "show/player/outputs/sound_blaster.h"
+#include "show/player/player_state.h"
 #include "show/player/settings.h"
 
 using machine::MILLISECOND;

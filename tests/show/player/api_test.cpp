@@ -5,6 +5,7 @@
 #include "machine/pic.h"
 #include "player_fixture.h"
 #include "show/player/outputs/irq.h"
+#include "show/player/player_state.h"
 
 namespace player_test {
 namespace {
@@ -205,6 +206,41 @@ TEST_F(Api, JumpAndLoad) {
   EXPECT_FALSE(call(PlayerFunction::Load, beyond));
 }
 
+// reset_player must leave nothing of an earlier run behind: a run after a busy one (other device
+// byte, stereo, a jump, notes on more channels with effects, a row observer) mixes the same bytes
+// as the same run before it.
+TEST_F(Api, AfterResetARunMixesAsIfItWereTheFirst) {
+  auto quiet_run = [this] {
+    EXPECT_TRUE(init(0x00, 6));
+    EXPECT_TRUE(load(playing_module()));
+    sp::start_song();
+    std::vector<uint8_t> bytes;
+    for (int turn = 0; turn < 6; ++turn) {
+      sp::mix_region(0, sp::RING_BYTES);
+      bytes.insert(bytes.end(), sp::mix_buffers.output_ring, sp::mix_buffers.output_ring + sp::RING_BYTES);
+    }
+    return bytes;
+  };
+  std::vector<uint8_t> first = quiet_run();
+
+  sp::reset_player();
+  ASSERT_TRUE(init(0xC2, 17));
+  s3m::Module busy = playing_module();
+  busy.patterns.resize(2);
+  busy.orders = {0, 1, s3m::ORDER_END};
+  busy.patterns[1].rows[0][1] = note_cell(s3m::note(5, 7), 1, s3m::command('H'), 0x48);
+  busy.patterns[1].rows[0][0] = note_cell(s3m::note(3, 2), 1, s3m::command('D'), 0x0F);
+  ASSERT_TRUE(load(busy));
+  sp::start_song();
+  machine::Registers r;
+  r.set_ah(1);
+  call(PlayerFunction::Jump, r);
+  for (int turn = 0; turn < 4; ++turn) sp::mix_region(0, sp::RING_BYTES);
+  sp::set_row_observer([](uint16_t, uint8_t) { ADD_FAILURE() << "an observer outlived the reset"; });
+
+  sp::reset_player();
+  EXPECT_EQ(quiet_run(), first);
+}
 TEST_F(Api, RingNeverCrossesA64KBoundary) {
   struct Case {
     uint8_t device_byte;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "player_fixture.h"
+#include "show/player/player_state.h"
 
 namespace player_test {
 namespace {

@@ -3,6 +3,7 @@
 #include "show/player/effects.h"
 
 #include "player_fixture.h"
+#include "show/player/player_state.h"
 
 namespace player_test {
 namespace {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "player_fixture.h"
+#include "show/player/player_state.h"
 
 namespace player_test {
 namespace {

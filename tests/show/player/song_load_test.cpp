@@ -1,6 +1,7 @@
 // The load of PlayerLoad: header values, channel map, instrument loops, first order, and the
 // modules it must refuse.
 #include "player_fixture.h"
+#include "show/player/player_state.h"
 
 namespace player_test {
 namespace {

@@ -4,6 +4,7 @@
 #include "machine/gf1.h"
 #include "output_fixture.h"
 #include "show/player/outputs/gus.h"
+#include "show/player/player_state.h"
 #include "show/player/sequencer.h"
 
 namespace output_test {

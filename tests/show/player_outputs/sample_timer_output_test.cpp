@@ -7,6 +7,7 @@
 #include "machine/system_control.h"
 #include "output_fixture.h"
 #include "show/player/outputs/sample_timer.h"
+#include "show/player/player_state.h"
 
 namespace output_test {
 namespace {

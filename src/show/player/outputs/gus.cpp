@@ -5,6 +5,7 @@
 #include "machine/gf1_registers.h"
 #include "show/player/outputs/irq.h"
 #include "show/player/outputs/output.h"
+#include "show/player/player_state.h"
 #include "show/player/sequencer.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
@@ -32,8 +33,6 @@ constexpr uint16_t DRAM = 0x107;
 namespace reg = machine::gf1_registers;
 
 constexpr uint8_t VOICE_STOPPED = 0x03;  // stopped and stop: the voice (or ramp) halts
-constexpr uint8_t MODE_LOOP = 0x08;
-constexpr uint8_t MODE_ONCE = 0x00;
 constexpr uint8_t RAMP_UP = 0x00;
 constexpr uint8_t RAMP_DOWN = 0x40;
 constexpr uint8_t RAMP_RATE_FASTEST = 0x3F;
@@ -66,21 +65,9 @@ constexpr int DRAM_BANK_BITS = 16;
 constexpr uint32_t TIMER1_UNITS_PER_SECOND = 12500;
 constexpr uint32_t TIMER_COUNT_RANGE = 256;
 
-struct GusSample {
-  uint32_t start = 0;
-  uint32_t loop_start = 0;
-  uint32_t end = 0;
-  uint8_t mode = MODE_ONCE;
-};
 const GusSample NO_SAMPLE{};  // an instrument number past the table: the voice ends at once
 
-struct GusOutputState {
-  GusSample samples[INSTRUMENT_SLOTS];
-  // Timer interrupts that make one tick (1 unless the tick rate is very low), and those left.
-  uint16_t interrupts_per_tick = 1;
-  uint16_t interrupts_to_tick = 1;
-};
-GusOutputState gus;
+constexpr GusOutputState& gus = player_state.gus;
 
 uint16_t base() { return device.base_port; }
 void out_port(uint16_t offset, uint8_t value) { pc().out8(uint16_t(base() + offset), value); }
@@ -139,8 +126,6 @@ void gus_ack_timer() {
 uint8_t image_byte(uint32_t offset) { return offset < song.module.bytes ? song.module.data[offset] : BYTE_PAST_IMAGE; }
 
 }  // namespace
-
-void reset_gus_output() { gus = GusOutputState{}; }
 
 void gus_reset() {
   write_byte(reg::RESET, RESET_HOLD);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "machine/pc.h"
+#include "show/player/song.h"
 
 namespace show::player {
 
@@ -23,9 +24,27 @@ constexpr uint16_t GUS_VOLUME_TABLE[65] = {
 constexpr uint8_t GUS_PAN_LEFT = 4;
 constexpr uint8_t GUS_PAN_RIGHT = 11;
 
+// Voice modes (the GF1's voice control register).
+constexpr uint8_t MODE_LOOP = 0x08;
+constexpr uint8_t MODE_ONCE = 0x00;
+
+// Where a sample lies in the card's memory after the upload, and how its voice plays it.
+struct GusSample {
+  uint32_t start = 0;
+  uint32_t loop_start = 0;
+  uint32_t end = 0;
+  uint8_t mode = MODE_ONCE;
+};
+
+// The output's own records (`player_state.gus`).
+struct GusOutputState {
+  GusSample samples[INSTRUMENT_SLOTS];
+  // Timer interrupts that make one tick (1 unless the tick rate is very low), and those left.
+  uint16_t interrupts_per_tick = 1;
+  uint16_t interrupts_to_tick = 1;
+};
+
 void gus_reset();
-// The output's own records back to their state at program start (no port is touched).
-void reset_gus_output();
 void gus_upload_samples();
 void gus_set_pan(uint8_t voice, uint8_t pan);
 void gus_set_frequency(uint8_t voice, uint16_t period);

@@ -1,12 +1,11 @@
 #include "show/player/outputs/irq.h"
 
+#include "show/player/player_state.h"
 #include "show/program/memory_map.h"
 
 namespace show::player {
 
 using machine::pc;
-
-SavedIrqVector saved_irq_vector;
 
 namespace {
 constexpr uint8_t MASTER_VECTOR_BASE = 0x08;

@@ -15,14 +15,12 @@ using pc_ports::PIC_SLAVE_COMMAND;
 using pc_ports::PIC_SLAVE_MASK;
 constexpr uint8_t NON_SPECIFIC_EOI = pc_ports::END_OF_INTERRUPT;
 
+// The slot PlayerStart replaced and what was in it, for PlayerStop (`saved_irq_vector`).
 struct SavedIrqVector {
   uint8_t vector = 0;
   machine::FarPtr service;
   bool saved = false;
 };
-
-// The slot PlayerStart replaced and what was in it, for PlayerStop.
-extern SavedIrqVector saved_irq_vector;
 
 // Whether a card can sit at that base port and line. Cards sit on the ISA sound-card ports
 // 200h..2F0h (jumpered 210h..260h): a configured base elsewhere would point the card's registers

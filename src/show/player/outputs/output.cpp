@@ -2,6 +2,7 @@
 
 #include "show/player/api.h"
 #include "show/player/mixer.h"
+#include "show/player/player_state.h"
 #include "show/player/settings.h"
 
 namespace show::player {

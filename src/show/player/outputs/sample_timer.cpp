@@ -5,26 +5,16 @@
 #include "show/player/mixer.h"
 #include "show/player/outputs/irq.h"
 #include "show/player/outputs/output.h"
+#include "show/player/player_state.h"
 #include "show/player/settings.h"
 
 namespace show::player {
 
 using machine::pc;
 
-uint16_t soft_play_position = 0;
-
 namespace {
 
-// The service riding on the sample clock, and the timer input clocks counted towards its next
-// call. `running` keeps a call that lasts longer than its period from starting another inside
-// it: the clocks go on counting and the next sample after it makes up.
-struct SharedService {
-  machine::FarPtr service;
-  uint16_t divisor = 0;
-  uint32_t clocks = 0;
-  bool running = false;
-};
-SharedService shared;
+constexpr SharedService& shared = player_state.shared;
 
 // The timer chip.
 constexpr uint8_t COUNTER0_RATE_GENERATOR = 0x34;  // low then high byte, mode 2
@@ -118,8 +108,6 @@ void end_sample_service() {
 
 }  // namespace
 
-uint16_t sample_divisor = 0;
-
 void build_speaker_map() {
   device_byte_map[0] = 1;
   for (uint32_t j = 1; j < 256; ++j) device_byte_map[j] = uint8_t((j - 1) * SPEAKER_PULSE_SCALE / mix_rate + 1);
@@ -158,13 +146,6 @@ void speaker_setup() {
 void start_sample_timer() {
   sample_divisor = uint16_t(SAMPLE_TIMER_DIVIDEND / mix_rate);
   write_counter0(COUNTER0_RATE_GENERATOR, sample_divisor);
-}
-
-// No checkpoint between the stores: no sample can come in the middle.
-void reset_timer_outputs() {
-  soft_play_position = 0;
-  shared = SharedService{};
-  sample_divisor = 0;
 }
 
 void share_sample_timer(machine::FarPtr service, uint16_t divisor) {

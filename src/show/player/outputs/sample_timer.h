@@ -18,10 +18,24 @@ constexpr uint8_t OPL_LEVELS[64] = {
     0x08, 0x08, 0x07, 0x07, 0x07, 0x06, 0x06, 0x06, 0x06, 0x05, 0x05, 0x05, 0x05, 0x04, 0x04, 0x04,
 };
 
-// Ring offset of the next byte to play, advanced by the services.
-extern uint16_t soft_play_position;
-// Timer input clocks per output byte, set when the timer starts.
-extern uint16_t sample_divisor;
+// The FM output's translation of output bytes, the `device_byte_map` the player starts with.
+constexpr void fill_device_byte_map(uint8_t (&map)[256]) {
+  for (int u = 0; u < 256; ++u) map[u] = OPL_LEVELS[u / 4];
+}
+
+// In player_state.h: `soft_play_position`, the ring offset of the next byte to play, advanced by
+// the services; `sample_divisor`, the timer input clocks per output byte, set when the timer
+// starts; and the shared service:
+
+// The service riding on the sample clock, and the timer input clocks counted towards its next
+// call. `running` keeps a call that lasts longer than its period from starting another inside
+// it: the clocks go on counting and the next sample after it makes up.
+struct SharedService {
+  machine::FarPtr service;
+  uint16_t divisor = 0;
+  uint32_t clocks = 0;
+  bool running = false;
+};
 
 // Device parts of PlayerInit.
 void build_speaker_map();
@@ -41,8 +55,6 @@ void stop_sample_timer();
 // (it sends its own end of interrupt, which then finds nothing in service). A null service
 // takes it back.
 void share_sample_timer(machine::FarPtr service, uint16_t divisor);
-// The play position, the shared service and the divisor back to their state at program start.
-void reset_timer_outputs();
 
 void lpt_dac_isr(machine::Registers& registers);
 void speaker_isr(machine::Registers& registers);

@@ -10,6 +10,7 @@
 #include "show/player/mixer.h"
 #include "show/player/outputs/irq.h"
 #include "show/player/outputs/output.h"
+#include "show/player/player_state.h"
 #include "show/player/settings.h"
 
 namespace show::player {
@@ -113,8 +114,6 @@ void unmask_slave_line(uint8_t line) {
 }
 
 }  // namespace
-
-uint16_t sb_microseconds_per_byte = 0;
 
 void sbpro_set_output_mode(bool stereo) {
   if (!card_settings_possible()) return;

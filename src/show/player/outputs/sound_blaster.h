@@ -14,9 +14,8 @@ void sbpro_set_output_mode(bool stereo);
 // Device part of PlayerInit for both codes: DSP reset, speaker on, time constant. False when
 // the DSP does not answer its reset; then nothing more is sent.
 bool sb_init(uint8_t rate_index);
-// The card takes one byte every 256 - time constant microseconds (its DSP clock is 1 MHz); set
-// by sb_init.
-extern uint16_t sb_microseconds_per_byte;
+// sb_init sets `sb_microseconds_per_byte` (player_state.h): the card takes one byte every
+// 256 - time constant microseconds (its DSP clock is 1 MHz).
 // Device part of PlayerStart, after the ring is mixed and `sb_block_isr` installed.
 void sb_start();
 // Device part of PlayerStop, after the vector is put back.
