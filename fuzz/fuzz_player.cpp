@@ -18,6 +18,7 @@
 #include "machine/pc.h"
 #include "show/player/api.h"
 #include "show/player/mixer.h"
+#include "show/player/player_state.h"
 #include "show/player/render.h"
 #include "show/player/settings.h"
 
