@@ -1,5 +1,6 @@
 #include "host/key_script.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -11,6 +12,21 @@ namespace host {
 namespace {
 
 constexpr double TAP_SECONDS = 0.05;
+
+// An entry as an error message quotes it: on one line, control characters written as \xNN.
+std::string quoted(const std::string& entry) {
+  std::string text = "'";
+  for (unsigned char c : entry) {
+    if (c < 0x20 || c == 0x7F) {
+      char escape[5];
+      snprintf(escape, sizeof escape, "\\x%02X", c);
+      text += escape;
+    } else {
+      text += char(c);
+    }
+  }
+  return text + "'";
+}
 
 }  // namespace
 
@@ -48,25 +64,25 @@ std::optional<std::vector<KeyAction>> parse_key_script(const std::string& script
     if (entry.empty()) continue;
     size_t first = entry.find(':'), second = entry.find(':', first == std::string::npos ? 0 : first + 1);
     if (first == std::string::npos || second == std::string::npos) {
-      error = "key entry '" + entry + "' is not SECONDS:ACTION:KEY";
+      error = "key entry " + quoted(entry) + " is not SECONDS:ACTION:KEY";
       return std::nullopt;
     }
     double seconds;
     if (!parse_decimal(entry.substr(0, first), seconds)) {
-      error = "key entry '" + entry + "' has a bad time";
+      error = "key entry " + quoted(entry) + " has a bad time";
       return std::nullopt;
     }
     std::string action = entry.substr(first + 1, second - first - 1);
     auto key = key_by_name(entry.substr(second + 1));
     if (!key) {
-      error = "key entry '" + entry + "' names an unknown key";
+      error = "key entry " + quoted(entry) + " names an unknown key";
       return std::nullopt;
     }
     if (action == "down" || action == "tap") actions.push_back({seconds, true, *key});
     if (action == "up") actions.push_back({seconds, false, *key});
     if (action == "tap") actions.push_back({seconds + TAP_SECONDS, false, *key});
     if (action != "down" && action != "up" && action != "tap") {
-      error = "key entry '" + entry + "' has an unknown action (down, up or tap)";
+      error = "key entry " + quoted(entry) + " has an unknown action (down, up or tap)";
       return std::nullopt;
     }
   }

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "host/key_script.h"
 #include "host/png_writer.h"
-#include "machine/scan_codes.h"
 
 namespace host {
 
@@ -43,37 +41,6 @@ bool is_software_rasteriser(SDL_Renderer* renderer) {
   for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"})
     if (gl_name.find(software) != std::string::npos) return true;
   return false;
-}
-
-// SDL's key positions to the PC keyboard's scan codes.
-std::optional<KeyCode> scan_code_for(SDL_Scancode key) {
-  namespace sc = machine::scan_code;
-  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
-    return key_by_name(std::string(1, char('a' + (key - SDL_SCANCODE_A))));
-  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0)  // SDL counts 1..9 then 0, as the PC does
-    return KeyCode{false, uint8_t(sc::DIGIT_1 + (key - SDL_SCANCODE_1))};
-  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
-    return KeyCode{false, uint8_t(sc::F1 + (key - SDL_SCANCODE_F1))};
-  switch (key) {
-    case SDL_SCANCODE_ESCAPE: return KeyCode{false, sc::ESCAPE};
-    case SDL_SCANCODE_RETURN: return KeyCode{false, sc::ENTER};
-    case SDL_SCANCODE_KP_ENTER: return KeyCode{true, sc::ENTER};
-    case SDL_SCANCODE_SPACE: return KeyCode{false, sc::SPACE};
-    case SDL_SCANCODE_BACKSPACE: return KeyCode{false, sc::BACKSPACE};
-    case SDL_SCANCODE_TAB: return KeyCode{false, sc::TAB};
-    case SDL_SCANCODE_MINUS: return KeyCode{false, sc::MINUS};
-    case SDL_SCANCODE_EQUALS: return KeyCode{false, sc::EQUALS};
-    case SDL_SCANCODE_LSHIFT: return KeyCode{false, sc::LEFT_SHIFT};
-    case SDL_SCANCODE_RSHIFT: return KeyCode{false, sc::RIGHT_SHIFT};
-    case SDL_SCANCODE_LCTRL: return KeyCode{false, sc::CTRL};
-    case SDL_SCANCODE_RCTRL: return KeyCode{true, sc::CTRL};
-    case SDL_SCANCODE_LALT: return KeyCode{false, sc::ALT};
-    case SDL_SCANCODE_UP: return KeyCode{true, sc::UP};
-    case SDL_SCANCODE_DOWN: return KeyCode{true, sc::DOWN};
-    case SDL_SCANCODE_LEFT: return KeyCode{true, sc::LEFT};
-    case SDL_SCANCODE_RIGHT: return KeyCode{true, sc::RIGHT};
-    default: return std::nullopt;
-  }
 }
 
 }  // namespace
@@ -264,26 +231,20 @@ void SdlWindow::handle(const SDL_Event& event) {
     return;
   }
   if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
-  bool press = event.type == SDL_KEYDOWN;
-  SDL_Scancode key = event.key.keysym.scancode;
-  if (press && key == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT)) {
-    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    return;  // the front end's own key: the program does not see it
+  std::vector<uint8_t> bytes;
+  switch (keys_.handle(event.key, bytes)) {
+    case WindowKeys::Action::ToggleFullScreen: {
+      bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      break;
+    }
+    case WindowKeys::Action::ToggleRecording: record_requested_ = true; break;
+    case WindowKeys::Action::Screenshot: save_screenshot(); break;
+    case WindowKeys::Action::None: break;
   }
-  if (key == SDL_SCANCODE_F5 && ((press && (event.key.keysym.mod & KMOD_CTRL)) || (!press && record_key_down_))) {
-    if (press && !event.key.repeat) record_requested_ = true;
-    record_key_down_ = press;
-    return;
-  }
-  if (key == SDL_SCANCODE_F12) {
-    if (press && !event.key.repeat) save_screenshot();
-    return;
-  }
-  if (auto code = scan_code_for(key)) {
-    std::lock_guard lock(mutex_);
-    for (uint8_t byte : scan_bytes(*code, press)) key_bytes_.push_back(byte);
-  }
+  if (bytes.empty()) return;
+  std::lock_guard lock(mutex_);
+  key_bytes_.insert(key_bytes_.end(), bytes.begin(), bytes.end());
 }
 
 SdlWindow::Report SdlWindow::report() const {

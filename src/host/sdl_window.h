@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/window_keys.h"
 #include "machine/frame.h"
 
 namespace host {
@@ -73,7 +74,7 @@ class SdlWindow {
   std::vector<uint8_t> key_bytes_;
   std::atomic<bool> quit_requested_{false};
   std::atomic<bool> record_requested_{false};
-  bool record_key_down_ = false;  // its release is the front end's too
+  WindowKeys keys_;  // on the main thread
   uint64_t presented_ = 0;
   std::atomic<uint64_t> skipped_{0};
 };

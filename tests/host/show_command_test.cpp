@@ -67,6 +67,9 @@ TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
                                                                             {"--", "show"}}) {
     EXPECT_EQ(host::parse_show_options(bad).outcome, host::ParseOutcome::Error) << bad[0];
   }
+  // A message is one line even when the text it quotes is not.
+  EXPECT_EQ(host::parse_show_options({"--keys", "1:down:q;2:up\n:q"}).error,
+            "--keys: key entry '2:up\\x0A:q' has an unknown action (down, up or tap)");
 }
 
 TEST(ShowCommand, BadOptionExitsWithStatus2BeforeAnythingElse) {

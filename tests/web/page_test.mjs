@@ -134,6 +134,8 @@ test('the sound flows: the graph runs, is not silent once the music plays, and n
   // A generous least latency: the test machine's two cores are shared with other work, which
   // can keep the browser's main thread off the processor for a few hundred milliseconds.
   const page = await openPage(`?config=${CONFIG}&latency=400`);
+  // The first load's files must be in before counting starts, or they count as the reload's.
+  await phase(page, 'ready');
   const cdp = await page.createCDPSession();
   let transferred = 0;
   await cdp.send('Network.enable');
