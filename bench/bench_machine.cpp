@@ -2,14 +2,14 @@
 // every input it tries, so this bounds how many inputs a second it can run.
 #include <benchmark/benchmark.h>
 
-#include "host/sdl_resampler.h"
+#include "host/sinc_resampler.h"
 #include "machine/machine.h"
 
 namespace {
 
 void BM_BuildMachine(benchmark::State& state) {
   machine::MachineConfig config;
-  config.resampler = host::sdl_resamplers();
+  config.resampler = host::sinc_resamplers();
   for (auto _ : state) {
     machine::Machine machine(config);
     benchmark::DoNotOptimize(&machine);

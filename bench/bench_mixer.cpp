@@ -4,7 +4,7 @@
 // 4,096-byte ring, with no tick falling inside it.
 #include <benchmark/benchmark.h>
 
-#include "host/sdl_resampler.h"
+#include "host/sinc_resampler.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 #include "show/player/api.h"
@@ -33,7 +33,7 @@ void BM_MixRing(benchmark::State& state) {
   const uint8_t device_byte = uint8_t(state.range(0));
   const int active_channels = int(state.range(1));
   machine::MachineConfig config;
-  config.resampler = host::sdl_resamplers();
+  config.resampler = host::sinc_resamplers();
   machine::Machine machine(config);
   machine::bind_pc(&machine.pc);
   sp::reset_player();

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/sdl_resampler.h"
+#include "host/sinc_resampler.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 #include "machine/sb_dsp.h"
@@ -19,7 +19,7 @@ void dsp_write(machine::Pc& pc, uint8_t byte) { pc.out8(BASE + 0x0C, byte); }
 
 void BM_SoundBlasterHighSpeed(benchmark::State& state) {
   machine::MachineConfig config;
-  config.resampler = host::sdl_resamplers();
+  config.resampler = host::sinc_resamplers();
   config.sound_blaster.model = state.range(0) ? machine::SoundBlasterModel::Pro : machine::SoundBlasterModel::Sb2;
   machine::Machine machine(config);
   machine::bind_pc(&machine.pc);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/sdl_resampler.h"
+#include "host/sinc_resampler.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 
@@ -24,7 +24,7 @@ void gus_write16(machine::Pc& pc, uint8_t reg, uint16_t value) {
 
 void BM_Gf1SixteenVoices(benchmark::State& state) {
   machine::MachineConfig config;
-  config.resampler = host::sdl_resamplers();
+  config.resampler = host::sinc_resamplers();
   machine::Machine machine(config);
   machine::bind_pc(&machine.pc);
   machine::Pc& pc = machine.pc;
@@ -61,7 +61,7 @@ BENCHMARK(BM_Gf1SixteenVoices)->Unit(benchmark::kMillisecond);
 
 void BM_SpeakerPulseWidths(benchmark::State& state) {
   machine::MachineConfig config;
-  config.resampler = host::sdl_resamplers();
+  config.resampler = host::sinc_resamplers();
   machine::Machine machine(config);
   machine::bind_pc(&machine.pc);
   machine::Pc& pc = machine.pc;

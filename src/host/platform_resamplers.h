@@ -1,4 +1,4 @@
-// The resampler of the platform a program is built for: SDL's audio stream in the native
+// The resampler of the platform a program is built for: SDL's audio-stream filter in the native
 // programs, the browser build's own interpolator in the web page.
 #pragma once
 

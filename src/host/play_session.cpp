@@ -12,7 +12,7 @@
 #include "host/play_module_file.h"
 #include "host/play_monitor.h"
 #include "host/play_status.h"
-#include "host/sdl_resampler.h"
+#include "host/sinc_resampler.h"
 #include "host/song_length.h"
 #include "host/stop_signals.h"
 #include "host/wav_writer.h"
@@ -41,7 +41,7 @@ constexpr int GAIN_MOST_DB = 12;
 // The machine the player needs: the chosen card where the options say it is.
 machine::MachineConfig machine_for(const PlayOptions& options) {
   machine::MachineConfig config;
-  config.resampler = sdl_resamplers();
+  config.resampler = sinc_resamplers();
   config.sound_blaster.model =
       options.device == PlayDevice::Sb ? machine::SoundBlasterModel::Sb2 : machine::SoundBlasterModel::Pro;
   if (options.device == PlayDevice::Sb || options.device == PlayDevice::SbPro) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl_resampler.h"
+#include "host/sinc_resampler.h"
 #include "machine/machine.h"
 #include "machine/vga.h"
 
@@ -69,7 +69,7 @@ struct TestPc {
  private:
   machine::MachineConfig with_directory(machine::MachineConfig config) {
     if (config.dos_directory == ".") config.dos_directory = directory.path();
-    if (!config.resampler) config.resampler = host::sdl_resamplers();
+    if (!config.resampler) config.resampler = host::sinc_resamplers();
     return config;
   }
 };
