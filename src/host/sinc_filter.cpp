@@ -76,7 +76,7 @@ const FilterTable& filter_table() {
 struct FramePlace {
   int64_t frame;   // the input frame at or before it
   float before;    // its distance from that frame, in input frames
-  int first_left;   // the table entries of the nearest taps on each side
+  int first_left;  // the table entries of the nearest taps on each side
   int first_right;
 };
 
@@ -91,8 +91,7 @@ class PlaceWalk {
         fraction_(int64_t(first_frame) * from_hz % to_hz) {}
 
   FramePlace next() {
-    const FramePlace place{index_, float(fraction_) / float(to_),
-                           int(fraction_ * STEPS_PER_CROSSING / to_),
+    const FramePlace place{index_, float(fraction_) / float(to_), int(fraction_ * STEPS_PER_CROSSING / to_),
                            int((to_ - fraction_) * STEPS_PER_CROSSING / to_)};
     index_ += whole_step_;
     fraction_ += fraction_step_;

@@ -1,10 +1,10 @@
 #include "host/sinc_resampler.h"
 
-#include "host/platform_resamplers.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+#include "host/platform_resamplers.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

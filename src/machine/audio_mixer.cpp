@@ -19,12 +19,19 @@ void AudioMixer::Source::set_rate(int rate_hz) {
 void AudioMixer::Source::push(int16_t left, int16_t right) {
   pending_.push_back(left);
   pending_.push_back(right);
-  if (pending_.size() >= 1024) flush_pending();
+  if (pending_.size() >= HAND_OVER_SAMPLES) flush_pending();
 }
 
 void AudioMixer::Source::push_frames(const int16_t* interleaved_stereo, size_t frames) {
-  pending_.insert(pending_.end(), interleaved_stereo, interleaved_stereo + frames * 2);
-  if (pending_.size() >= 1024) flush_pending();
+  // The converter's output depends on how its input is cut, so the cuts stay where pushing one
+  // frame at a time puts them.
+  while (frames > 0) {
+    const size_t taken = std::min(frames, (HAND_OVER_SAMPLES - pending_.size() + 1) / 2);
+    pending_.insert(pending_.end(), interleaved_stereo, interleaved_stereo + taken * 2);
+    if (pending_.size() >= HAND_OVER_SAMPLES) flush_pending();
+    interleaved_stereo += taken * 2;
+    frames -= taken;
+  }
 }
 
 void AudioMixer::Source::flush_pending() {

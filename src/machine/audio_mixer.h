@@ -28,6 +28,7 @@ class AudioMixer {
     int rate_hz() const { return rate_hz_; }
     void set_rate(int rate_hz);
     void push(int16_t left, int16_t right);
+    // As many pushes as there are frames, handed to the converter at the same points.
     void push_frames(const int16_t* interleaved_stereo, size_t frames);
     // For a device that plays in batches when someone looks: called before the mixer takes the
     // frames, so that every frame due by now has been pushed.
@@ -39,6 +40,7 @@ class AudioMixer {
     void flush_pending();
     void drain();
 
+    static constexpr size_t HAND_OVER_SAMPLES = 1024;  // pending samples that go to the converter
     const ResamplerFactory& resamplers_;
     int rate_hz_;
     std::unique_ptr<Resampler> resampler_;

@@ -59,6 +59,32 @@ std::optional<uint8_t> Dma8237::request_now(int channel) {
   return transfer(channel, terminal_count);
 }
 
+size_t Dma8237::request_run(int index, uint8_t* bytes, size_t count) {
+  Channel& channel = channels_[index];
+  size_t served = 0;
+  while (served < count) {
+    if (serving_ || channel.masked) {
+      channel.requested = true;
+      break;
+    }
+    // Bytes read upwards from memory, short of the terminal count and the end of the 64 KB page,
+    // go in one read; the rest one at a time.
+    size_t plain = 0;
+    if (channel.mode.transfer() == TransferType::ReadMemory && !channel.mode.address_decrement())
+      plain = std::min({count - served, size_t(channel.current_count), size_t(0x10000 - channel.current_address)});
+    if (plain > 0) {
+      read_memory_((uint32_t(channel.page) << 16) | channel.current_address, bytes + served, plain);
+      channel.current_address = uint16_t(channel.current_address + plain);
+      channel.current_count = uint16_t(channel.current_count - plain);
+      served += plain;
+      continue;
+    }
+    bool terminal_count;
+    bytes[served++] = transfer(index, terminal_count);
+  }
+  return served;
+}
+
 void Dma8237::withdraw_request(int channel) { channels_[channel].requested = false; }
 
 void Dma8237::serve() {
@@ -92,7 +118,8 @@ uint8_t Dma8237::transfer(int index, bool& terminal_count) {
   uint32_t address = (uint32_t(channel.page) << 16) | channel.current_address;
   // Only memory-to-device transfers carry data here; verify (and a device-to-memory transfer,
   // which no device of this machine makes) just runs the address and count.
-  uint8_t byte = channel.mode.transfer() == TransferType::ReadMemory ? read_memory_(address) : 0;
+  uint8_t byte = 0;
+  if (channel.mode.transfer() == TransferType::ReadMemory) read_memory_(address, &byte, 1);
   // The address wraps inside its 64 KB page: the page register does not count.
   channel.current_address =
       uint16_t(channel.mode.address_decrement() ? channel.current_address - 1 : channel.current_address + 1);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,7 +24,8 @@ class Dma8237 {
 
   // The byte the device asked for, and whether it was the last of the programmed count.
   using Receiver = std::function<void(uint8_t byte, bool terminal_count)>;
-  using MemoryReader = std::function<uint8_t(uint32_t address)>;
+  // Reads `count` bytes of memory from `address` upwards.
+  using MemoryReader = std::function<void(uint32_t address, uint8_t* bytes, size_t count)>;
 
   // Mode register fields (port 0Bh).
   enum class TransferType : uint8_t { Verify = 0, WriteMemory = 1, ReadMemory = 2, Illegal = 3 };
@@ -44,6 +46,10 @@ class Dma8237 {
   // A request from a device catching up: the byte, served at once, when the channel is unmasked;
   // otherwise nothing, and the request stays pending for the receiver.
   std::optional<uint8_t> request_now(int channel);
+  // `count` such requests one after another, nothing else happening in between: serves them into
+  // `bytes` and stops at the first that cannot be served, which stays pending. Returns how many
+  // were served.
+  size_t request_run(int channel, uint8_t* bytes, size_t count);
   void withdraw_request(int channel);
 
   bool masked(int channel) { return channel_state(channel).masked; }

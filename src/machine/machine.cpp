@@ -32,7 +32,8 @@ Machine::Machine(MachineConfig machine_config) : config(std::move(machine_config
   if (config.lpt_dac_present) lpt_dac = std::make_unique<LptDac>(clock, ports, audio);
   if (config.opl_present) opl2 = std::make_unique<Opl2>(clock, ports, audio);
   seat_gus(config.gus_present, config.gus_port, config.gus_irq);
-  dma = std::make_unique<Dma8237>(ports, [this](uint32_t address) { return read(address); });
+  dma = std::make_unique<Dma8237>(
+      ports, [this](uint32_t address, uint8_t* bytes, size_t count) { read(address, bytes, count); });
   seat_sound_blaster(config.sound_blaster);
 }
 
@@ -156,6 +157,16 @@ void Machine::call(FarPtr target, Registers& registers, bool as_interrupt) {
 uint8_t Machine::read(uint32_t address) {
   if (is_video(address)) return vga->read(address);
   return address < MEMORY_BYTES ? ram_[address] : 0xFF;
+}
+
+void Machine::read(uint32_t address, uint8_t* bytes, size_t count) {
+  const uint64_t end = uint64_t(address) + count;
+  const bool plain_ram = end <= 0xA0000 || (address >= 0xC0000 && end <= MEMORY_BYTES);
+  if (plain_ram) {
+    std::copy_n(&ram_[address], count, bytes);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) bytes[i] = read(uint32_t(address + i));
 }
 
 void Machine::write(uint32_t address, uint8_t value) {

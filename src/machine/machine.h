@@ -110,6 +110,7 @@ class Machine {
 
   // Memory, by linear address. The VGA answers for A0000h..BFFFFh.
   uint8_t read(uint32_t address);
+  void read(uint32_t address, uint8_t* bytes, size_t count);
   void write(uint32_t address, uint8_t value);
   uint8_t* ram_at(uint32_t address) { return &ram_[address]; }
   static constexpr uint32_t MEMORY_BYTES = 0x110000;

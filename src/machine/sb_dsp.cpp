@@ -276,8 +276,39 @@ void SbDsp::play_due(Time limit, bool including_limit) {
       samples_since_origin_ = (last_due - sample_origin_) / (sample_time(1) - sample_origin_);
       return;
     }
+    if (next_byte_ && !on_play) {
+      const Time period = sample_time(1) - sample_origin_;
+      const int64_t due = (last_due - sample_origin_) / period - samples_since_origin_;
+      if (due > 1) {
+        play_run(uint32_t(std::min<int64_t>(due, bytes_left_)));
+        continue;
+      }
+    }
     samples_since_origin_ = next;
     play_sample();
+  }
+}
+
+void SbDsp::play_run(uint32_t count) {
+  // Every sample plays the byte fetched for it and asks for the next, but the last of a
+  // single-cycle block, which ends the transfer.
+  const bool ends_transfer = count == bytes_left_ && transfer_ != Transfer::AutoInit;
+  const size_t requests = ends_transfer ? count - 1 : count;
+  run_bytes_.resize(size_t(count) + 1);
+  run_bytes_[0] = *next_byte_;
+  next_byte_.reset();
+  const size_t served = dma_.request_run(dma_channel_, run_bytes_.data() + 1, requests);
+  // A request the controller could not serve stays pending; the samples after it wait for it.
+  const size_t played = served < requests ? served + 1 : count;
+  output_run(run_bytes_.data(), played);
+  bytes_played_ += played;
+  samples_since_origin_ += int64_t(played);
+  bytes_left_ -= uint32_t(played);
+  if (bytes_left_ == 0) end_block();
+  if (served < requests) {
+    byte_requested_ = true;
+  } else if (!ends_transfer) {
+    next_byte_ = run_bytes_[count];
   }
 }
 
@@ -325,17 +356,21 @@ void SbDsp::play_sample() {
   ++bytes_played_;
   if (on_play) on_play(byte, sample_time(samples_since_origin_));
   if (--bytes_left_ == 0) {
-    raise_interrupt();
-    block_end_raised_ = -1;
-    if (transfer_ == Transfer::AutoInit) {
-      bytes_left_ = block_length_;
-    } else {
-      transfer_ = Transfer::Idle;
-      high_speed_ = false;
-      return;
-    }
+    end_block();
+    if (!transferring()) return;
   }
   request_byte();
+}
+
+void SbDsp::end_block() {
+  raise_interrupt();
+  block_end_raised_ = -1;
+  if (transfer_ == Transfer::AutoInit) {
+    bytes_left_ = block_length_;
+  } else {
+    transfer_ = Transfer::Idle;
+    high_speed_ = false;
+  }
 }
 
 void SbDsp::request_byte() {
@@ -350,22 +385,27 @@ void SbDsp::receive(uint8_t byte) {
   schedule_block_end();
 }
 
-void SbDsp::output(uint8_t byte) {
-  int16_t sample = speaker_on_ ? to_signed_16(byte) : 0;
-  if (!stereo()) {
-    source_.push(sample, sample);
-    return;
+void SbDsp::output(uint8_t byte) { output_run(&byte, 1); }
+
+void SbDsp::output_run(const uint8_t* bytes, size_t count) {
+  run_frames_.clear();
+  for (size_t i = 0; i < count; ++i) {
+    int16_t sample = speaker_on_ ? to_signed_16(bytes[i]) : 0;
+    if (!stereo()) {
+      run_frames_.push_back(sample);
+      run_frames_.push_back(sample);
+      continue;
+    }
+    if (!pair_first_) {
+      pair_first_ = sample;
+      continue;
+    }
+    int16_t first = *pair_first_;
+    pair_first_.reset();
+    run_frames_.push_back(config_.stereo_first_byte_right ? sample : first);
+    run_frames_.push_back(config_.stereo_first_byte_right ? first : sample);
   }
-  if (!pair_first_) {
-    pair_first_ = sample;
-    return;
-  }
-  int16_t first = *pair_first_;
-  pair_first_.reset();
-  if (config_.stereo_first_byte_right)
-    source_.push(sample, first);
-  else
-    source_.push(first, sample);
+  source_.push_frames(run_frames_.data(), run_frames_.size() / 2);
 }
 
 void SbDsp::raise_interrupt() {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "machine/audio_mixer.h"
 #include "machine/clock.h"
@@ -116,9 +117,14 @@ class SbDsp {
   void schedule_block_end();
   void block_end_due();
   void play_sample();
+  // `count` samples in a row from the one after the last played, each with its byte: at most the
+  // rest of the block, and no one looks in between.
+  void play_run(uint32_t count);
+  void end_block();
   void answer_reset();
   void receive(uint8_t byte);
   void output(uint8_t byte);
+  void output_run(const uint8_t* bytes, size_t count);
   void request_byte();
   void raise_interrupt();
   int sample_rate_hz() const;
@@ -162,6 +168,9 @@ class SbDsp {
 
   // Stereo: the first byte of the pair in progress.
   std::optional<int16_t> pair_first_;
+  // Scratch for a run of samples: its bytes and the frames they make.
+  std::vector<uint8_t> run_bytes_;
+  std::vector<int16_t> run_frames_;
 
   Clock::Event reset_answer_{clock_, Clock::call<&SbDsp::answer_reset>, this};
   PortBus::Claim reset_port_, data_ports_;

@@ -1,13 +1,13 @@
 // The resampler must give exactly what SDL's own audio stream gives for the same calls: every
 // WAV the programs have written was defined by SDL's stream.
+#include "host/sinc_resampler.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "host/sinc_resampler.h"
 
 namespace {
 

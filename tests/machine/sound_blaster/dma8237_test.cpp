@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -127,3 +128,41 @@ TEST(Dma8237, AddressWrapsInsideItsPage) {
 }
 
 }  // namespace
+
+// A run of requests served at once gives the bytes, the count, the address and the status that
+// the same requests one at a time give: through the end of a 64 KB page, the terminal count
+// with and without auto-initialisation, and downwards.
+TEST(Dma8237, ARunOfRequestsIsTheSameRequestsOneByOne) {
+  struct Case {
+    uint8_t mode;
+    uint32_t address;
+    uint16_t count;
+    size_t requests;
+  };
+  const Case cases[] = {
+      {0x59, 0x2FFF0, 99, 300},   // auto-initialised, across the page's end
+      {0x49, 0x30100, 40, 100},   // single: masks itself at the terminal count, the rest waits
+      {0x69, 0x30180, 200, 150},  // downwards
+      {0x59, 0x9FFF8, 31, 64},    // into video memory
+  };
+  for (const Case& c : cases) {
+    DmaBench one_by_one, in_one_go;
+    std::vector<uint8_t> expected, actual(c.requests);
+    for (DmaBench* b : {&one_by_one, &in_one_go}) {
+      for (uint32_t i = 0; i < 0x400; ++i) b->t.machine.write(c.address - 0x200 + i, uint8_t(i * 13 + 5));
+      b->program_channel1(c.mode, c.address, c.count);
+    }
+    for (size_t i = 0; i < c.requests; ++i) {
+      std::optional<uint8_t> byte = one_by_one.dma.request_now(1);
+      if (!byte) break;
+      expected.push_back(*byte);
+    }
+    actual.resize(in_one_go.dma.request_run(1, actual.data(), c.requests));
+    EXPECT_EQ(actual, expected) << int(c.mode);
+    EXPECT_EQ(in_one_go.read_count(), one_by_one.read_count()) << int(c.mode);
+    EXPECT_EQ(in_one_go.dma.current_address(1), one_by_one.dma.current_address(1)) << int(c.mode);
+    EXPECT_EQ(in_one_go.dma.masked(1), one_by_one.dma.masked(1)) << int(c.mode);
+    EXPECT_EQ(in_one_go.dma.request_pending(1), one_by_one.dma.request_pending(1)) << int(c.mode);
+    EXPECT_EQ(in_one_go.pc().in8(0x08), one_by_one.pc().in8(0x08)) << int(c.mode);
+  }
+}
