@@ -1,6 +1,7 @@
 #include "host/wav_writer.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace host {
 
@@ -15,6 +16,7 @@ void put_u16(uint8_t* at, uint16_t value) {
 }
 
 constexpr size_t HEADER_BYTES = 44;
+constexpr size_t WRITE_BUFFER_BYTES = 1 << 18;
 
 void fill_header(uint8_t* header, int rate_hz, int channels, uint64_t data_bytes) {
   uint32_t data = uint32_t(data_bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : data_bytes);
@@ -40,6 +42,7 @@ bool WavWriter::open(const std::string& path, int rate_hz, int channels) {
   close();
   file_ = fopen(path.c_str(), "wb");
   if (!file_) return false;
+  setvbuf(file_, nullptr, _IOFBF, WRITE_BUFFER_BYTES);  // a long render makes few system calls
   channels_ = channels;
   data_bytes_ = 0;
   failed_ = false;
@@ -52,10 +55,14 @@ bool WavWriter::open(const std::string& path, int rate_hz, int channels) {
 
 void WavWriter::write(const int16_t* samples, size_t count) {
   if (!file_ || count == 0) return;
-  std::vector<uint8_t> bytes(count * 2);
-  for (size_t i = 0; i < count; ++i) put_u16(&bytes[i * 2], uint16_t(samples[i]));
-  if (fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
-  data_bytes_ += bytes.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    if (fwrite(samples, 2, count, file_) != count) failed_ = true;
+  } else {
+    std::vector<uint8_t> bytes(count * 2);
+    for (size_t i = 0; i < count; ++i) put_u16(&bytes[i * 2], uint16_t(samples[i]));
+    if (fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  }
+  data_bytes_ += count * 2;
 }
 
 bool WavWriter::close() {

@@ -388,24 +388,24 @@ void SbDsp::receive(uint8_t byte) {
 void SbDsp::output(uint8_t byte) { output_run(&byte, 1); }
 
 void SbDsp::output_run(const uint8_t* bytes, size_t count) {
-  run_frames_.clear();
+  run_frames_.resize(count * 2 + 2);
+  int16_t* frame = run_frames_.data();
+  const bool in_stereo = stereo();
   for (size_t i = 0; i < count; ++i) {
     int16_t sample = speaker_on_ ? to_signed_16(bytes[i]) : 0;
-    if (!stereo()) {
-      run_frames_.push_back(sample);
-      run_frames_.push_back(sample);
-      continue;
-    }
-    if (!pair_first_) {
+    if (!in_stereo) {
+      *frame++ = sample;
+      *frame++ = sample;
+    } else if (!pair_first_) {
       pair_first_ = sample;
-      continue;
+    } else {
+      int16_t first = *pair_first_;
+      pair_first_.reset();
+      *frame++ = config_.stereo_first_byte_right ? sample : first;
+      *frame++ = config_.stereo_first_byte_right ? first : sample;
     }
-    int16_t first = *pair_first_;
-    pair_first_.reset();
-    run_frames_.push_back(config_.stereo_first_byte_right ? sample : first);
-    run_frames_.push_back(config_.stereo_first_byte_right ? first : sample);
   }
-  source_.push_frames(run_frames_.data(), run_frames_.size() / 2);
+  source_.push_frames(run_frames_.data(), size_t(frame - run_frames_.data()) / 2);
 }
 
 void SbDsp::raise_interrupt() {
