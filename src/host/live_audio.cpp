@@ -46,17 +46,19 @@ class QuietStderr {
 }  // namespace
 
 LiveAudio::~LiveAudio() {
-  if (device_) SDL_CloseAudioDevice(device_);
+  if (device_) sdl_->close_audio_device(device_);
 }
 
-bool LiveAudio::open(std::string& note) {
+bool LiveAudio::open(std::string& note, bool leave_signals) {
   std::string reason;
-  {
+  sdl_ = sdl_audio_calls(reason);
+  if (sdl_) {
     QuietStderr quiet;
+    if (leave_signals) sdl_->set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The device's thread asks for real-time scheduling where the system grants it, so that a
     // busy machine does not make it late; where it is refused it runs as before.
-    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    sdl_->set_hint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
+    if (sdl_->init_subsystem(SDL_INIT_AUDIO) == 0) {
       SDL_AudioSpec wanted{}, granted{};
       wanted.freq = RATE_HZ;
       wanted.format = AUDIO_S16SYS;
@@ -64,17 +66,17 @@ bool LiveAudio::open(std::string& note) {
       wanted.samples = DEVICE_FRAMES;
       wanted.callback = callback;
       wanted.userdata = this;
-      device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
+      device_ = sdl_->open_audio_device(nullptr, 0, &wanted, &granted, 0);
       if (device_) device_frames_ = granted.samples;
     }
-    if (!device_) reason = SDL_GetError();
+    if (!device_) reason = sdl_->get_error();
   }
   if (!device_) {
     note = "no audio device (" + reason +
            "), so the sound is not heard; SDL_AUDIODRIVER picks a driver, e.g. SDL_AUDIODRIVER=pulseaudio or alsa";
     return false;
   }
-  SDL_PauseAudioDevice(device_, 0);
+  sdl_->pause_audio_device(device_, 0);
   return true;
 }
 
@@ -86,7 +88,7 @@ void LiveAudio::callback(void* self, Uint8* stream, int bytes) {
 void LiveAudio::set_paused(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
-  if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  if (device_) sdl_->pause_audio_device(device_, paused ? 1 : 0);
   auto now = std::chrono::steady_clock::now();
   if (paused)
     paused_at_ = now;
@@ -140,7 +142,7 @@ void LiveAudio::drain() {
   while (fifo_.wait_until_at_most(0, std::chrono::milliseconds(100)) > 0) {
   }
   // The device's own buffer still holds its last period.
-  SDL_Delay(uint32_t(frames_to_ms(device_frames_)) + 1);
+  sdl_->delay(uint32_t(frames_to_ms(device_frames_)) + 1);
 }
 
 LiveAudio::Report LiveAudio::report() const {

@@ -14,6 +14,7 @@
 
 #include "host/audio_fifo.h"
 #include "host/drift_corrector.h"
+#include "host/sdl_audio_calls.h"
 #include "machine/audio_mixer.h"
 
 namespace host {
@@ -29,8 +30,9 @@ class LiveAudio {
   LiveAudio& operator=(const LiveAudio&) = delete;
 
   // Opens the audio device; false when there is none, with a line for the user in `note`.
-  // Either way play() paces the caller.
-  bool open(std::string& note);
+  // Either way play() paces the caller. With `leave_signals` the sound library installs no
+  // signal handlers: the program reads the signals itself.
+  bool open(std::string& note, bool leave_signals = false);
   bool has_device() const { return device_ != 0; }
 
   // Queues interleaved stereo frames at the host mixer's rate, then waits until the wall clock
@@ -59,6 +61,7 @@ class LiveAudio {
   static void callback(void* self, Uint8* stream, int bytes);
   void pace_by_wall_clock();
 
+  const SdlAudioCalls* sdl_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
   int device_frames_ = DEVICE_FRAMES;
   AudioFifo fifo_;

@@ -19,15 +19,14 @@ namespace {
 // The audio device, opened with the stop signals held back from the threads the sound library
 // starts, so that they always reach the player's own thread.
 std::unique_ptr<host::LiveAudio> open_audio() {
-  // The player reads the signals itself; the sound library would turn them into events.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   sigset_t stops, before;
   sigemptyset(&stops);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
   pthread_sigmask(SIG_BLOCK, &stops, &before);
   auto audio = std::make_unique<host::LiveAudio>();
   std::string note;
-  bool opened = audio->open(note);
+  // The player reads the signals itself; the sound library would turn them into events.
+  bool opened = audio->open(note, true);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (!opened) fprintf(stderr, "korvadin-play: %s\n", note.c_str());
   return audio;
