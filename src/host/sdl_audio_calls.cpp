@@ -20,7 +20,7 @@ const SdlAudioCalls* sdl_audio_calls(std::string& why) {
   static SdlAudioCalls calls{};
   static std::string failure;
   static const bool loaded = [] {
-    void* library = dlopen(LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+    void* library = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
       const char* error = dlerror();
       failure = error ? error : std::string("cannot load ") + LIBRARY;

@@ -41,7 +41,7 @@ float as_printed(float value) {
 
 // The right half of a Kaiser-windowed sinc (80 dB) and the step from each entry to the next.
 struct FilterTable {
-  // A zero tail past the last entry, for the vector path's sixth tap (see FramePair).
+  // A zero tail past the last entry, for the planned pairs' sixth tap (see plan_pairs).
   std::array<float, TABLE_SIZE + STEPS_PER_CROSSING> value{};
   std::array<float, TABLE_SIZE + STEPS_PER_CROSSING> step{};
 
@@ -194,8 +194,6 @@ void SincFilter::plan_pairs(size_t pairs) {
 void SincFilter::run(const float* input, size_t output_frames, float* out) {
   size_t i = 0;
 #if defined(__SSE2__)
-  // Two frames side by side in one vector (left, right, left, right): the same products and
-  // sums in the same order per lane.
   const size_t pairs = std::min(output_frames / 2, MOST_PLANNED_PAIRS);
   if (plan_.size() < pairs) plan_pairs(pairs);
   // Two pairs at once: their sums are independent chains, so one's additions fill the other's wait.
