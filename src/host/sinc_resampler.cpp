@@ -30,19 +30,22 @@ void to_float(const int16_t* in, size_t count, float* out) {
   for (; i < count; ++i) out[i] = float(in[i]) * (1.0f / 32768.0f);
 }
 
+#if defined(__SSE2__)
+// Four samples clamped to [-1, 1] and scaled to 16-bit full scale, still as floats.
+__m128 clamped_to_full_scale(__m128 samples) {
+  return _mm_mul_ps(_mm_min_ps(_mm_max_ps(samples, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f)), _mm_set1_ps(32767.0f));
+}
+#endif
+
 // SDL's scalar way back to 16 bits: full scale clips to the limits, the rest is truncated.
 void to_16_bit_truncated(const float* in, size_t count, int16_t* out) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 minus_one = _mm_set1_ps(-1.0f);
-  const __m128 scale = _mm_set1_ps(32767.0f);
-  const __m128i lowest = _mm_set1_epi32(-32768);
-  auto convert = [&](const float* at) {
+  auto convert = [](const float* at) {
     const __m128 samples = _mm_loadu_ps(at);
-    const __m128i scaled = _mm_cvttps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(samples, minus_one), one), scale));
-    const __m128i at_floor = _mm_castps_si128(_mm_cmple_ps(samples, minus_one));
-    return _mm_or_si128(_mm_andnot_si128(at_floor, scaled), _mm_and_si128(at_floor, lowest));
+    const __m128i scaled = _mm_cvttps_epi32(clamped_to_full_scale(samples));
+    const __m128i at_floor = _mm_castps_si128(_mm_cmple_ps(samples, _mm_set1_ps(-1.0f)));
+    return _mm_or_si128(_mm_andnot_si128(at_floor, scaled), _mm_and_si128(at_floor, _mm_set1_epi32(-32768)));
   };
   for (; i + 8 <= count; i += 8)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(convert(in + i), convert(in + i + 4)));
@@ -57,12 +60,7 @@ void to_16_bit_truncated(const float* in, size_t count, int16_t* out) {
 void to_16_bit_rounded(const float* in, size_t count, int16_t* out) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 minus_one = _mm_set1_ps(-1.0f);
-  const __m128 scale = _mm_set1_ps(32767.0f);
-  auto convert = [&](const float* at) {
-    return _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(minus_one, _mm_loadu_ps(at)), one), scale));
-  };
+  auto convert = [](const float* at) { return _mm_cvtps_epi32(clamped_to_full_scale(_mm_loadu_ps(at))); };
   for (; i + 8 <= count; i += 8)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(convert(in + i), convert(in + i + 4)));
 #endif
@@ -147,7 +145,8 @@ void SincResampler::convert_block(const int16_t* frames, size_t count, size_t* o
   const size_t input_frames = total - reach_;
   if (input_frames == 0) return;
   const size_t output_frames = size_t(int64_t(input_frames) * to_hz_ / from_hz_);
-  filter(round, output_frames);
+  filtered_.resize(output_frames * 2);
+  filter_.run(round, output_frames, filtered_.data());
   // SDL copies the block's end over the end of its history without moving the rest.
   const size_t copied = std::min(input_frames, reach_);
   std::copy_n(round + (input_frames - copied) * 2, copied * 2, history_.end() - ptrdiff_t(copied * 2));
@@ -159,11 +158,6 @@ void SincResampler::convert_block(const int16_t* frames, size_t count, size_t* o
     *output_budget -= kept;
   }
   queue_as_16_bit(output_frames * 2, total % 2 == 0, kept);
-}
-
-void SincResampler::filter(const float* input, size_t output_frames) {
-  filtered_.resize(output_frames * 2);
-  filter_.run(input, output_frames, filtered_.data());
 }
 
 void SincResampler::queue_as_16_bit(size_t samples, bool vector_path, size_t kept) {

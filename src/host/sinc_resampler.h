@@ -32,7 +32,6 @@ class SincResampler : public machine::Resampler {
  private:
   // Converts one block and queues the result, at most `*output_budget` samples of it when given.
   void convert_block(const int16_t* frames, size_t count, size_t* output_budget = nullptr);
-  void filter(const float* input, size_t output_frames);
   // Converts `samples` filtered samples the way SDL would and queues the first `kept` of them.
   void queue_as_16_bit(size_t samples, bool vector_path, size_t kept);
 

@@ -276,7 +276,7 @@ void SbDsp::play_due(Time limit, bool including_limit) {
       samples_since_origin_ = (last_due - sample_origin_) / (sample_time(1) - sample_origin_);
       return;
     }
-    if (next_byte_ && !on_play) {
+    if (next_byte_) {
       const Time period = sample_time(1) - sample_origin_;
       const int64_t due = (last_due - sample_origin_) / period - samples_since_origin_;
       if (due > 1) {
@@ -301,6 +301,8 @@ void SbDsp::play_run(uint32_t count) {
   // A request the controller could not serve stays pending; the samples after it wait for it.
   const size_t played = served < requests ? served + 1 : count;
   output_run(run_bytes_.data(), played);
+  if (on_play)
+    for (size_t i = 0; i < played; ++i) on_play(run_bytes_[i], sample_time(samples_since_origin_ + 1 + int64_t(i)));
   bytes_played_ += played;
   samples_since_origin_ += int64_t(played);
   bytes_left_ -= uint32_t(played);
@@ -388,7 +390,7 @@ void SbDsp::receive(uint8_t byte) {
 void SbDsp::output(uint8_t byte) { output_run(&byte, 1); }
 
 void SbDsp::output_run(const uint8_t* bytes, size_t count) {
-  run_frames_.resize(count * 2 + 2);
+  run_frames_.resize(count * 2);
   int16_t* frame = run_frames_.data();
   const bool in_stereo = stereo();
   for (size_t i = 0; i < count; ++i) {

@@ -33,7 +33,7 @@ struct Playing {
 };
 
 // How a run is set up: the card, its output, the DMA channel's mode, whether a tap sees every
-// byte as it plays (the DSP then plays them one at a time) and how often the test looks.
+// byte as it plays and how often the test looks.
 struct Scenario {
   bool pro = false;
   bool stereo = false;
@@ -107,8 +107,10 @@ TEST(BatchedPlaying, TheSameWhetherSomeoneLooksOftenOrRarely) {
   }
 }
 
-// Without a tap the DSP plays all the samples due in one go; the host mixer must hear the same,
-// the interrupts come at the same times and the channel end at the same count as byte by byte.
+// Looked at rarely, the DSP plays all the samples due in one go; the host mixer must hear the
+// same, the tap see the same bytes at the same times, the interrupts come at the same times and
+// the channel end at the same count as when the test looks at every sample's time, which makes
+// the DSP play them one by one.
 TEST(BatchedPlaying, PlayingInRunsIsPlayingByteByByte) {
   const Scenario scenarios[] = {
       {.pro = false},
@@ -116,17 +118,25 @@ TEST(BatchedPlaying, PlayingInRunsIsPlayingByteByByte) {
       {.pro = true, .stereo = true, .dma_mode = 0x49},  // the channel stops at the end of the ring
       {.pro = false, .dma_mode = 0x49, .look_every = 1 * MILLISECOND},
   };
-  for (const Scenario& byte_by_byte : scenarios) {
-    Scenario in_runs = byte_by_byte;
-    in_runs.tap = false;
+  for (const Scenario& in_runs : scenarios) {
+    Scenario byte_by_byte = in_runs;
+    byte_by_byte.look_every = BYTE_PERIOD;
+    Scenario untapped = in_runs;
+    untapped.tap = false;
     Playing expected = play(byte_by_byte);
-    Playing actual = play(in_runs);
-    const std::string name = std::to_string(byte_by_byte.pro) + std::to_string(byte_by_byte.stereo) + " mode " +
-                             std::to_string(byte_by_byte.dma_mode);
+    const std::string name =
+        std::to_string(in_runs.pro) + std::to_string(in_runs.stereo) + " mode " + std::to_string(in_runs.dma_mode);
     EXPECT_GT(expected.sound.size(), 4000u) << name;
-    EXPECT_EQ(actual.sound, expected.sound) << name;
-    EXPECT_EQ(actual.interrupts, expected.interrupts) << name;
-    EXPECT_EQ(actual.dma_count, expected.dma_count) << name;
+    for (const Scenario& scenario : {in_runs, untapped}) {
+      Playing actual = play(scenario);
+      EXPECT_EQ(actual.sound, expected.sound) << name;
+      EXPECT_EQ(actual.interrupts, expected.interrupts) << name;
+      EXPECT_EQ(actual.dma_count, expected.dma_count) << name;
+      if (scenario.tap) {
+        EXPECT_EQ(actual.played, expected.played) << name;
+        EXPECT_EQ(actual.times, expected.times) << name;
+      }
+    }
   }
 }
 
