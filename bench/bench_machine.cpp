@@ -2,7 +2,7 @@
 // every input it tries, so this bounds how many inputs a second it can run.
 #include <benchmark/benchmark.h>
 
-#include "host/sinc_resampler.h"
+#include "host/audio/sinc_resampler.h"
 #include "machine/machine.h"
 
 namespace {

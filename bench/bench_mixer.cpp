@@ -4,7 +4,7 @@
 // 4,096-byte ring, with no tick falling inside it.
 #include <benchmark/benchmark.h>
 
-#include "host/sinc_resampler.h"
+#include "host/audio/sinc_resampler.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 #include "show/player/api.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/sinc_resampler.h"
+#include "host/audio/sinc_resampler.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 

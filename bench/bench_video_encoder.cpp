@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/video_encoder.h"
+#include "host/media/video_encoder.h"
 
 namespace {
 

@@ -4,8 +4,9 @@ set(KORVADIN_WEB_DIR ${CMAKE_BINARY_DIR}/page CACHE PATH "Where the page is writ
 
 # The native front ends' shared parts that the page reuses; SDL, libpng and the terminal stay out.
 set(WEB_HOST_SOURCES
-  cards_from_setup.cpp key_script.cpp number_text.cpp play_module_file.cpp show_options.cpp
-  show_session.cpp stop_signals.cpp video_container.cpp video_recorder.cpp wav_writer.cpp)
+  show/cards_from_setup.cpp session/key_script.cpp number_text.cpp play/module_file.cpp
+  show/options.cpp show/session.cpp session/stop_signals.cpp media/video_container.cpp
+  media/video_recorder.cpp media/wav_writer.cpp)
 list(TRANSFORM WEB_HOST_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/src/host/)
 korvadin_sources(WEB_SOURCES src/host/web)
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/play_options.h"
-#include "host/show_options.h"
+#include "host/play/options.h"
+#include "host/show/options.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/key_script.h"
+#include "host/session/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string script(reinterpret_cast<const char*>(data), size);

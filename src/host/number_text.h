@@ -11,4 +11,9 @@ bool parse_decimal(const std::string& text, double& value);
 // A whole number in `base`, at most `max`, with no sign.
 bool parse_unsigned(const std::string& text, int base, unsigned long max, unsigned long& value);
 
+// Where an ISA sound card can sit: a port 200h..2F0h in steps of 10h (elsewhere it would answer
+// for the system's own devices) and a line 2..15.
+inline bool is_card_port(unsigned long port) { return port >= 0x200 && port <= 0x2F0 && port % 0x10 == 0; }
+inline bool is_card_line(unsigned long line) { return line >= 2 && line <= 15; }
+
 }  // namespace host

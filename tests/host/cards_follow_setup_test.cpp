@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "host/show_options.h"
+#include "host/show/options.h"
 #include "support/test_pc.h"
 #include "support/wav_file.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "host/show_options.h"
+#include "host/show/options.h"
 #include "support/show_directory.h"
 #include "support/test_pc.h"
 

@@ -1,6 +1,6 @@
 // The resampler must give exactly what SDL's own audio stream gives for the same calls: every
 // WAV the programs have written was defined by SDL's stream.
-#include "host/sinc_resampler.h"
+#include "host/audio/sinc_resampler.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

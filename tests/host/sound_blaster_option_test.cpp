@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/show_options.h"
+#include "host/show/options.h"
 #include "support/test_pc.h"
 
 using machine::SoundBlasterModel;

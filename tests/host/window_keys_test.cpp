@@ -1,5 +1,5 @@
 // The window's keys: what reaches the PC keyboard and what the front end keeps for itself.
-#include "host/window_keys.h"
+#include "host/sdl/window_keys.h"
 
 #include <gtest/gtest.h>
 

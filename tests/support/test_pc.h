@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sinc_resampler.h"
+#include "host/audio/sinc_resampler.h"
 #include "machine/machine.h"
 #include "machine/vga.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/key_script.h"
+#include "host/session/key_script.h"
 
 namespace host {
 

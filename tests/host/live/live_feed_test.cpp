@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio_fifo.h"
-#include "host/drift_corrector.h"
-#include "host/live_audio.h"
-#include "host/sdl_window.h"
+#include "host/audio/audio_fifo.h"
+#include "host/audio/drift_corrector.h"
+#include "host/audio/live_audio.h"
+#include "host/sdl/window.h"
 #include "machine/audio_mixer.h"
 
 namespace {

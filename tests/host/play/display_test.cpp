@@ -1,8 +1,9 @@
 // The terminal display of korvadin-play as text, and the keys as they arrive from a terminal.
+#include "host/play/display.h"
+
 #include <gtest/gtest.h>
 
-#include "host/play_display.h"
-#include "host/terminal_keys.h"
+#include "host/play/terminal_keys.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "host/module_list.h"
-#include "host/play_module_file.h"
+#include "host/play/module_file.h"
+#include "host/play/module_list.h"
 #include "play_fixture.h"
 
 namespace play_test {

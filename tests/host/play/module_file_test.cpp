@@ -1,9 +1,10 @@
 // What korvadin-play does to a file before the player sees it: samples the player cannot take
 // are converted in the copy, instruments without a playable sample are made silent.
+#include "host/play/module_file.h"
+
 #include <cmath>
 #include <numbers>
 
-#include "host/play_module_file.h"
 #include "play_fixture.h"
 #include "support/tone_analysis.h"
 #include "support/wav_file.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <libopenmpt/libopenmpt.hpp>
 
-#include "host/play_module_file.h"
+#include "host/play/module_file.h"
 #include "play_fixture.h"
 
 namespace play_test {

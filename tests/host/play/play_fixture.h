@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/play_options.h"
-#include "host/play_session.h"
+#include "host/play/options.h"
+#include "host/play/session.h"
 #include "s3m_writer.h"
 #include "support/test_pc.h"
 

@@ -1,10 +1,10 @@
 // The song's length, found before it plays by running the sequencer ahead: the same as where
 // the played song stops, said when it is long, and the cap on headless renders.
-#include "host/song_length.h"
+#include "host/play/song_length.h"
 
 #include <chrono>
 
-#include "host/play_module_file.h"
+#include "host/play/module_file.h"
 #include "play_fixture.h"
 #include "support/wav_file.h"
 

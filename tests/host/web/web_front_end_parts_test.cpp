@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "host/key_script.h"
+#include "host/session/key_script.h"
 #include "host/web/browser_keys.h"
 #include "host/web/cubic_resampler.h"
 #include "machine/scan_codes.h"

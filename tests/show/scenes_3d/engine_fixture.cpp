@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/png_writer.h"
+#include "host/media/png_writer.h"
 #include "machine/frame.h"
 #include "machine/vga.h"
 

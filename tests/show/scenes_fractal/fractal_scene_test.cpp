@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "host/png_writer.h"
+#include "host/media/png_writer.h"
 #include "machine/machine.h"
 #include "machine/vga.h"
 #include "show/control/timer_service.h"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/show_options.h"
-#include "host/show_session.h"
+#include "host/show/options.h"
+#include "host/show/session.h"
 #include "machine/time.h"
 
 namespace host {

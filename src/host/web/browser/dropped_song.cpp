@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/play_module_file.h"
+#include "host/play/module_file.h"
 
 // Called by the page's script with the file it wrote and where the show's song goes. Returns
 // "ok", then a line per notice (e.g. instruments that stay silent); or "error" and the reason.

@@ -1,7 +1,7 @@
 // The page has no video encoder (FFmpeg's libraries are not built for WebAssembly): the show's
 // session finds every video file refused, as it would an unwritable path. Browsers record a tab
 // themselves.
-#include "host/video_encoder.h"
+#include "host/media/video_encoder.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <sstream>
 
-#include "host/key_script.h"
+#include "host/session/key_script.h"
 #include "host/web/browser_keys.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // korvadin in a web page: the page hands each run its arguments (from its address and the
 // viewer's choices), and the show runs on the browser's clocks through the browser front end.
-#include "host/show_options.h"
-#include "host/show_session.h"
+#include "host/show/options.h"
+#include "host/show/session.h"
 #include "host/web/browser/browser_front_end.h"
 #include "host/web/browser/page.h"
 

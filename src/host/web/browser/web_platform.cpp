@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/platform_resamplers.h"
-#include "host/png_writer.h"
+#include "host/audio/platform_resamplers.h"
+#include "host/media/png_writer.h"
 #include "host/web/cubic_resampler.h"
 
 namespace host {

@@ -1,0 +1,161 @@
+#include "host/audio/live_audio.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "machine/audio_mixer.h"
+
+namespace host {
+
+namespace {
+
+constexpr int RATE_HZ = machine::AudioMixer::OUTPUT_RATE_HZ;
+constexpr size_t QUEUE_AHEAD_FRAMES = size_t(RATE_HZ) * LiveAudio::QUEUE_AHEAD_MS / 1000;
+constexpr size_t QUEUE_MOST_FRAMES = 4 * QUEUE_AHEAD_FRAMES;
+constexpr size_t PIECE_FRAMES = size_t(RATE_HZ) * 5 / 1000;
+// A host that fell this far behind carries on from where it is rather than rushing to catch up.
+constexpr auto GIVE_UP_CATCHING_UP = std::chrono::milliseconds(250);
+
+double frames_to_ms(double frames) { return frames * 1000.0 / RATE_HZ; }
+
+// Sound libraries probing for a device may print pages of diagnostics of their own; the user
+// gets one line from us instead.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
+LiveAudio::~LiveAudio() {
+  if (device_) sdl_->close_audio_device(device_);
+}
+
+bool LiveAudio::open(std::string& note, bool leave_signals) {
+  std::string reason;
+  sdl_ = sdl_audio_calls(reason);
+  if (sdl_) {
+    QuietStderr quiet;
+    if (leave_signals) sdl_->set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The device's thread asks for real-time scheduling where the system grants it, so that a
+    // busy machine does not make it late; where it is refused it runs as before.
+    sdl_->set_hint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
+    if (sdl_->init_subsystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec wanted{}, granted{};
+      wanted.freq = RATE_HZ;
+      wanted.format = AUDIO_S16SYS;
+      wanted.channels = 2;
+      wanted.samples = DEVICE_FRAMES;
+      wanted.callback = callback;
+      wanted.userdata = this;
+      device_ = sdl_->open_audio_device(nullptr, 0, &wanted, &granted, 0);
+      if (device_) device_frames_ = granted.samples;
+    }
+    if (!device_) reason = sdl_->get_error();
+  }
+  if (!device_) {
+    note = "no audio device (" + reason +
+           "), so the sound is not heard; SDL_AUDIODRIVER picks a driver, e.g. SDL_AUDIODRIVER=pulseaudio or alsa";
+    return false;
+  }
+  sdl_->pause_audio_device(device_, 0);
+  return true;
+}
+
+void LiveAudio::callback(void* self, Uint8* stream, int bytes) {
+  auto& audio = *static_cast<LiveAudio*>(self);
+  audio.fifo_.take(reinterpret_cast<int16_t*>(stream), size_t(bytes) / (2 * sizeof(int16_t)));
+}
+
+void LiveAudio::set_paused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (device_) sdl_->pause_audio_device(device_, paused ? 1 : 0);
+  auto now = std::chrono::steady_clock::now();
+  if (paused)
+    paused_at_ = now;
+  else
+    wall_start_ += now - paused_at_;
+}
+
+void LiveAudio::play(const std::vector<int16_t>& sound) {
+  const std::vector<int16_t>& frames = gain_ == 1.0 ? sound : scaled_;
+  if (gain_ != 1.0) {
+    scaled_.resize(sound.size());
+    for (size_t i = 0; i < sound.size(); ++i)
+      scaled_[i] = int16_t(std::clamp(std::lround(sound[i] * gain_), -32768L, 32767L));
+  }
+  // A long stretch (the last one, with what the converters held) goes in small pieces, so the
+  // queue never holds much more than its aim.
+  for (size_t at = 0; at < frames.size() / 2; at += PIECE_FRAMES) {
+    size_t piece = std::min(PIECE_FRAMES, frames.size() / 2 - at);
+    if (device_) {
+      corrector_.observe(fifo_.fill(), double(piece) / RATE_HZ);
+      corrected_.clear();
+      corrector_.process(&frames[at * 2], piece, corrected_);
+      fifo_.put(corrected_.data(), corrected_.size() / 2);
+    }
+    frames_played_ += piece;
+    pace_by_wall_clock();
+    // A device far slower than the wall clock holds the machine back rather than lose sound.
+    while (device_ && fifo_.wait_until_at_most(QUEUE_MOST_FRAMES, std::chrono::milliseconds(100)) > QUEUE_MOST_FRAMES) {
+    }
+  }
+}
+
+void LiveAudio::pace_by_wall_clock() {
+  auto now = std::chrono::steady_clock::now();
+  if (!wall_started_) {
+    wall_start_ = now;
+    wall_started_ = true;
+  }
+  auto due = wall_start_ + std::chrono::microseconds(int64_t(frames_played_) * 1'000'000 / RATE_HZ) -
+             std::chrono::milliseconds(QUEUE_AHEAD_MS);
+  if (due > now) {
+    std::this_thread::sleep_until(due);
+  } else if (now - due > GIVE_UP_CATCHING_UP) {
+    wall_start_ += now - due;
+  }
+}
+
+void LiveAudio::drain() {
+  if (!device_) return;
+  fifo_.stop_counting();
+  while (fifo_.wait_until_at_most(0, std::chrono::milliseconds(100)) > 0) {
+  }
+  // The device's own buffer still holds its last period.
+  sdl_->delay(uint32_t(frames_to_ms(device_frames_)) + 1);
+}
+
+LiveAudio::Report LiveAudio::report() const {
+  Report report;
+  report.device = device_ != 0;
+  report.latency_target_ms = QUEUE_AHEAD_MS + frames_to_ms(device_frames_);
+  if (!device_) return report;
+  AudioFifo::Stats stats = fifo_.stats();
+  report.underruns = stats.underruns;
+  if (stats.takes) report.latency_mean_ms = frames_to_ms(double(stats.fill_sum) / double(stats.takes) + device_frames_);
+  report.latency_max_ms = frames_to_ms(double(stats.fill_max) + device_frames_);
+  report.rate_correction = corrector_.ratio() - 1.0;
+  return report;
+}
+
+}  // namespace host

@@ -1,0 +1,358 @@
+#include "host/play/session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/audio/live_audio.h"
+#include "host/audio/sinc_resampler.h"
+#include "host/media/wav_writer.h"
+#include "host/play/console.h"
+#include "host/play/module_file.h"
+#include "host/play/monitor.h"
+#include "host/play/song_length.h"
+#include "host/play/status.h"
+#include "host/session/stop_signals.h"
+#include "machine/machine.h"
+#include "machine/sb_dsp.h"
+#include "show/control/music.h"
+#include "show/control/play_module.h"
+#include "show/player/api.h"
+#include "show/player/mixer.h"
+#include "show/player/output_timing.h"
+#include "show/player/player_state.h"
+#include "show/player/song.h"
+
+namespace host {
+
+namespace {
+
+namespace sp = show::player;
+
+constexpr machine::Time AUDIO_FLUSH_PERIOD = 20 * machine::MILLISECOND;
+constexpr int PAUSED_KEY_WAIT_MS = 20;
+constexpr int GAIN_STEP_DB = 3;
+constexpr int GAIN_LEAST_DB = -30;
+constexpr int GAIN_MOST_DB = 12;
+
+// The machine the player needs: the chosen card where the options say it is.
+machine::MachineConfig machine_for(const PlayOptions& options) {
+  machine::MachineConfig config;
+  config.resampler = sinc_resamplers();
+  config.sound_blaster.model =
+      options.device == PlayDevice::Sb ? machine::SoundBlasterModel::Sb2 : machine::SoundBlasterModel::Pro;
+  if (options.device == PlayDevice::Sb || options.device == PlayDevice::SbPro) {
+    config.sound_blaster.base_port = device_port(options);
+    config.sound_blaster.irq = device_irq(options);
+  }
+  if (options.device == PlayDevice::Gus) {
+    config.gus_port = device_port(options);
+    config.gus_irq = device_irq(options);
+  }
+  return config;
+}
+
+// What the program found wrong, in a line of its own; empty when the module played.
+std::string failure_text(const show::ModulePlayResult& result, const PlayOptions& options, size_t image_bytes) {
+  switch (result.outcome) {
+    case show::ModulePlayOutcome::Played: return "";
+    case show::ModulePlayOutcome::NoDevice: {
+      char port[8];
+      snprintf(port, sizeof port, "%Xh", unsigned(device_port(options)));
+      return std::string("no ") + device_name(options.device) + " answers at port " + port;
+    }
+    case show::ModulePlayOutcome::TooLarge:
+      return "too large: the module needs " + std::to_string(image_bytes) + " bytes of memory, and " +
+             std::to_string(result.free_bytes) + " bytes of conventional memory are free";
+    case show::ModulePlayOutcome::Unplayable: return result.load_error;
+  }
+  return "";
+}
+
+// The order entry before or after `order` that holds a pattern; the player's jump wraps past
+// the end of the list, and before the first pattern there is only that pattern.
+uint16_t neighbour_order(uint16_t order, int direction) {
+  if (direction > 0) return uint16_t(order + 1);
+  for (int k = int(order) - 1; k >= 0; --k) {
+    uint8_t entry = sp::order_entry(uint16_t(k));
+    if (entry != sp::ORDER_MARKER && entry != sp::ORDER_END) return uint16_t(k);
+  }
+  return order;
+}
+
+// The length of the song said before it plays, where it matters: when it is longer than a
+// headless render goes, or not known.
+std::string length_note(const SongLength& length, const PlayOptions& options) {
+  if (options.seconds || !length.playable) return "";
+  double cap = options.headless_cap_seconds;
+  bool capped = options.headless && (options.loop || !length.known || length.seconds > cap);
+  if (!capped && (options.loop || (length.known && length.seconds <= cap))) return "";
+  std::string runs = options.loop   ? "plays on for ever with --loop"
+                     : length.known ? "runs " + clock_text(length.seconds) + " before it repeats"
+                                    : "runs more than " + clock_text(length.seconds) + " before it repeats";
+  std::string note = "the song " + runs;
+  if (capped) note += "; a headless render without --seconds stops at " + clock_text(cap);
+  return note;
+}
+
+// The player starts afresh for every module, before its monitor takes the player's hooks.
+FILE* with_player_reset(FILE* trace) {
+  sp::reset_player();
+  return trace;
+}
+
+// One module's run: the virtual PC, its sound to the WAV and the device, the trace, and the
+// listener's keys and display.
+class Session {
+ public:
+  Session(const ModuleJob& job, const PlayOptions& options, PlayHost& host, const ModuleFile& module,
+          const SongLength& length, FILE* trace, WavWriter& wav)
+      : job_(job),
+        options_(options),
+        host_(host),
+        module_(module),
+        length_(length),
+        wav_(wav),
+        machine_(machine_for(options)),
+        monitor_(with_player_reset(trace)) {
+    monitor_.set_clock(&machine_.clock);
+    monitor_.set_stop_at_repeat(!options.loop);
+    if (options.seconds)
+      limit_seconds_ = *options.seconds;
+    else if (options.headless)
+      limit_seconds_ = options.headless_cap_seconds;
+  }
+
+  // Runs the DOS program to its end; what it said of the module, and how the run ended.
+  show::ModulePlayResult run() {
+    show::ModulePlayRequest request{.device_byte = device_byte(options_),
+                                    .rate_index = device_rate_index(options_),
+                                    .irq = device_irq(options_),
+                                    .port = device_port(options_),
+                                    .image = module_.image};
+    show::ModulePlayResult result;
+    machine_.run_program([&] {
+      result = show::play_module(
+          request, [this] { started(); }, [this] { return keep_playing(); });
+    });
+    if (host_.live && end_ == SessionEnd::Finished) host_.live->drain();
+    return result;
+  }
+
+  SessionEnd end() const { return end_; }
+
+ private:
+  bool card_voices() const { return options_.device == PlayDevice::Gus; }
+  machine::Time now() const { return machine_.clock.now(); }
+
+  void started() {
+    start_time_ = now();
+    // What came before the music is not kept (the host mixer's output runs a fixed latency
+    // behind the clock).
+    take_sound(start_time_ + machine::AudioMixer::LATENCY, false);
+    if (limit_seconds_) {
+      limit_time_ = start_time_ + machine::from_seconds(*limit_seconds_);
+      monitor_.set_end_frame(uint64_t(std::llround(*limit_seconds_ * sp::mix_rate)));
+    }
+    next_flush_ = now() + AUDIO_FLUSH_PERIOD;
+  }
+
+  void take_sound(machine::Time until, bool keep) {
+    sound_.clear();
+    machine_.audio.render(until, sound_);
+    if (keep) hand_on_sound();
+  }
+
+  void hand_on_sound() {
+    wav_.write(sound_);
+    if (host_.live) host_.live->play(sound_);
+  }
+
+  // The song ends where its first repeated row would sound: on a software output one turn of
+  // the ring after it was mixed, on the card's own voices when its tick comes.
+  machine::Time end_time() const {
+    machine::Time end = limit_time_;
+    if (!options_.loop && monitor_.repeated())
+      end = std::min(end,
+                     card_voices() ? monitor_.repeat_time() : start_time_ + sp::output_duration(monitor_.end_frame()));
+    return end;
+  }
+
+  bool keep_playing() {
+    machine::Time end = end_time();
+    if (now() >= end || ending()) return finish(std::min(now(), end));
+    if (now() >= next_flush_) {
+      take_sound(now(), true);
+      next_flush_ = now() + AUDIO_FLUSH_PERIOD;
+      listen();
+      if (ending()) return finish(now());
+    }
+    if (host_.console && host_.console->frame_due()) show(false);
+    // Where the sound is taken decides how it is cut into the pieces the converters take, and so
+    // every byte of it: it is taken at the first of the Sound Blaster's sample times at or after
+    // the moment due, whether or not anything else happens there.
+    if (machine_.sound_blaster) machine_.wake_by(machine_.sound_blaster->next_sample_time(std::min(next_flush_, end)));
+    return true;
+  }
+
+  // Whether the listener or a signal asked to end here.
+  bool ending() {
+    if (stop_signal()) end_ = SessionEnd::Stopped;
+    return end_ != SessionEnd::Finished;
+  }
+
+  // The last stretch, with what is still inside the mixer's converters; false, for the program.
+  bool finish(machine::Time until) {
+    sound_.clear();
+    machine_.audio.finish(until, sound_);
+    // Cut short by the listener or a signal, the end goes to the file only: the device would
+    // hold the program up for as long as it plays.
+    wav_.write(sound_);
+    if (host_.live && end_ == SessionEnd::Finished) host_.live->play(sound_);
+    if (host_.console && host_.console->displays()) show(false);
+    return false;
+  }
+
+  // Acts on the listener's keys since the last look.
+  void listen() {
+    if (!host_.console || options_.headless) return;
+    for (PlayKey key = host_.console->key(); key != PlayKey::None && !ending(); key = host_.console->key()) {
+      if (key == PlayKey::TogglePause)
+        pause();
+      else
+        act_on(key);
+    }
+  }
+
+  // Everything stands still, the music, its time and the machine, until space comes again.
+  void pause() {
+    if (host_.live) host_.live->set_paused(true);
+    show(true);
+    while (!ending()) {
+      PlayKey key = host_.console->key(PAUSED_KEY_WAIT_MS);
+      if (key == PlayKey::TogglePause) break;
+      act_on(key);
+      if (host_.console->frame_due()) show(true);
+    }
+    if (host_.live) host_.live->set_paused(false);
+  }
+
+  // Any key but space: a jump, the gain, or the end of this module.
+  void act_on(PlayKey key) {
+    switch (key) {
+      case PlayKey::NextOrder:
+      case PlayKey::PreviousOrder: {
+        // Twice before the next row: the second goes on from where the first went.
+        uint16_t from = jumped_ && monitor_.rows_read() == rows_at_jump_ ? jump_target_ : monitor_.order();
+        jump_target_ = neighbour_order(from, key == PlayKey::NextOrder ? 1 : -1);
+        show::jump_music(uint8_t(jump_target_));
+        jump_target_ = uint16_t(sp::song.next_order - 1);
+        jumped_ = true;
+        rows_at_jump_ = monitor_.rows_read();
+        monitor_.forget_played_rows();
+        return;
+      }
+      case PlayKey::Louder:
+      case PlayKey::Softer:
+        host_.gain_db = std::clamp(host_.gain_db + (key == PlayKey::Louder ? GAIN_STEP_DB : -GAIN_STEP_DB),
+                                   GAIN_LEAST_DB, GAIN_MOST_DB);
+        if (host_.live) host_.live->set_gain(std::pow(10.0, host_.gain_db / 20.0));
+        return;
+      case PlayKey::NextModule: end_ = SessionEnd::NextModule; return;
+      case PlayKey::PreviousModule: end_ = SessionEnd::PreviousModule; return;
+      case PlayKey::Quit: end_ = SessionEnd::Quit; return;
+      default: return;
+    }
+  }
+
+  void show(bool paused) {
+    PlayStatus status;
+    status.title = module_title(module_.image);
+    status.file = job_.path;
+    status.module_number = job_.number;
+    status.module_count = job_.count;
+    status.elapsed_seconds = machine::to_seconds(now() - start_time_);
+    // Where this play ends: where the song repeats, or the limit when that comes first.
+    bool song_ends_first = length_.known && !options_.loop && (!limit_seconds_ || length_.seconds < *limit_seconds_);
+    if (song_ends_first) {
+      status.total_seconds = length_.seconds;
+    } else if (limit_seconds_) {
+      status.total_seconds = limit_seconds_;
+    } else if (length_.playable && !options_.loop) {
+      status.total_seconds = length_.seconds;
+      status.total_at_least = true;
+    }
+    status.paused = paused;
+    status.rendering = options_.headless;
+    status.gain_db = host_.gain_db;
+    read_player_status(status, monitor_.order(), monitor_.row(), card_voices());
+    host_.console->show(status);
+  }
+
+  const ModuleJob& job_;
+  const PlayOptions& options_;
+  PlayHost& host_;
+  const ModuleFile& module_;
+  const SongLength& length_;
+  WavWriter& wav_;
+  machine::Machine machine_;
+  PlayMonitor monitor_;
+  std::vector<int16_t> sound_;
+  std::optional<double> limit_seconds_;
+  machine::Time start_time_ = 0;
+  machine::Time limit_time_ = machine::Clock::NEVER;
+  machine::Time next_flush_ = 0;
+  bool jumped_ = false;
+  uint16_t jump_target_ = 0;
+  uint64_t rows_at_jump_ = 0;
+  SessionEnd end_ = SessionEnd::Finished;
+};
+
+}  // namespace
+
+void say(PlayHost& host, const std::string& line) {
+  if (host.console)
+    host.console->say(line);
+  else
+    fprintf(stderr, "%s\n", line.c_str());
+}
+
+SessionEnd run_play_session(const ModuleJob& job, const PlayOptions& options, PlayHost& host) {
+  const std::string& path = job.path;
+  auto fail = [&](const std::string& reason) {
+    say(host, "korvadin-play: " + path + ": " + reason);
+    return SessionEnd::Failed;
+  };
+  ModuleFile module;
+  std::string reason;
+  if (!read_module_file(path, module, reason)) return fail(reason);
+  for (const std::string& notice : module.notices) say(host, "korvadin-play: " + path + ": " + notice);
+
+  SongLength length = measure_song_length(module.image, device_mix_rate(options), options.device == PlayDevice::Gus);
+  std::string note = length_note(length, options);
+  if (!note.empty()) say(host, "korvadin-play: " + path + ": " + note);
+
+  std::unique_ptr<FILE, int (*)(FILE*)> trace(nullptr, fclose);
+  if (job.trace_path) {
+    trace.reset(fopen(job.trace_path->c_str(), "w"));
+    if (!trace) return fail("cannot write " + *job.trace_path);
+  }
+  WavWriter wav;
+  if (job.wav_path && !wav.open(*job.wav_path, machine::AudioMixer::OUTPUT_RATE_HZ, 2))
+    return fail("cannot write " + *job.wav_path);
+
+  Session session(job, options, host, module, length, trace.get(), wav);
+  std::string failure = failure_text(session.run(), options, module.image.size());
+  if (!failure.empty()) return fail(failure);
+  if (job.wav_path && !wav.close()) return fail("cannot write " + *job.wav_path);
+  if (trace) {
+    bool written = fflush(trace.get()) == 0 && !ferror(trace.get());
+    if (fclose(trace.release()) != 0 || !written) return fail("cannot write " + *job.trace_path);
+  }
+  return session.end();
+}
+
+}  // namespace host

@@ -1,0 +1,82 @@
+// The window: shows the newest picture of the virtual PC at 4:3 with sharp pixels, and turns
+// keys into the PC keyboard's scan codes. It lives on the main thread; the virtual PC runs on
+// another and meets the window only through offer_picture(), take_key_bytes() and
+// quit_requested(), so a slow present never holds up the machine or its sound.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/sdl/window_keys.h"
+#include "machine/frame.h"
+
+namespace host {
+
+class SdlWindow {
+ public:
+  SdlWindow() = default;
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // scale 0: the largest sharp 4:3 size that fits the desktop. Returns false with a reason when
+  // no window can be had.
+  bool open(const std::string& title, int scale, bool fullscreen, std::string& error);
+
+  // From the machine's thread.
+  void offer_picture(machine::Frame picture);  // replaces one not yet shown
+  std::vector<uint8_t> take_key_bytes();
+  bool quit_requested() const { return quit_requested_; }
+  // Whether the record key (Ctrl+F5) was pressed since the last call.
+  bool take_record_request() { return record_requested_.exchange(false); }
+
+  // On the main thread: reads events and presents pictures until `done` is set (wake() makes it
+  // look at once).
+  void run(const std::atomic<bool>& done);
+  void wake();
+
+  struct Report {
+    uint64_t presented = 0;
+    uint64_t skipped = 0;  // pictures replaced by a newer one before they could be shown
+    std::string renderer;
+    double refresh_hz = 0;
+  };
+  Report report() const;
+
+ private:
+  void handle(const SDL_Event& event);
+  void take_new_picture();
+  void draw();
+  SDL_Rect picture_rect() const;
+  void save_screenshot();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  bool software_ = false;                     // drawn by the processor: one sharp scaling step only
+  SDL_Texture* picture_texture_ = nullptr;    // the frame as scanned out
+  SDL_Texture* prescaled_texture_ = nullptr;  // a whole-number enlargement, smoothed to the window
+  int prescale_x_ = 0, prescale_y_ = 0;
+  bool prescaled_stale_ = true;
+  machine::Frame shown_;  // what the window shows now (for screenshots)
+  double refresh_hz_ = 60;
+  uint32_t wake_event_ = 0;
+  std::atomic<bool> wake_pending_{false};
+  int screenshot_count_ = 0;
+
+  std::mutex mutex_;  // guards what the machine's thread hands over
+  machine::Frame offered_;
+  bool picture_offered_ = false;
+  std::vector<uint8_t> key_bytes_;
+  std::atomic<bool> quit_requested_{false};
+  std::atomic<bool> record_requested_{false};
+  WindowKeys keys_;  // on the main thread
+  uint64_t presented_ = 0;
+  std::atomic<uint64_t> skipped_{0};
+};
+
+}  // namespace host
