@@ -15,6 +15,7 @@
 #include "machine/audio_mixer.h"
 #include "machine/clock.h"
 #include "machine/costs.h"
+#include "machine/front_panel.h"
 #include "machine/pc.h"
 #include "machine/port_bus.h"
 #include "machine/sound_blaster_config.h"
@@ -138,6 +139,7 @@ class Machine {
   std::unique_ptr<Dma8237> dma;
   std::unique_ptr<SbDsp> sound_blaster;  // null when there is no card
   Pc pc{*this};
+  FrontPanel panel{*this};  // all a front end may touch
 
  private:
   ZeroedMemory ram_{MEMORY_BYTES};

@@ -3,7 +3,6 @@
 #include <numeric>
 
 #include "machine/audio_mixer.h"
-#include "machine/machine.h"
 #include "machine/vga.h"
 
 namespace host {
@@ -29,7 +28,7 @@ VideoRecorder::~VideoRecorder() {
   finish(ignored);
 }
 
-bool VideoRecorder::start(const std::string& path, int width, int height, const machine::Machine& pc,
+bool VideoRecorder::start(const std::string& path, int width, int height, int64_t first_sound_frame,
                           std::string& error) {
   path_ = path;
   VideoFormat format;
@@ -40,24 +39,17 @@ bool VideoRecorder::start(const std::string& path, int width, int height, const 
   format.sample_rate_hz = machine::AudioMixer::OUTPUT_RATE_HZ;
   if (!encoder_.open(path, format, error)) return false;
   // The file's time 0 is the first sound sample it gets; the pictures keep their distance to it.
-  int64_t first_sample = pc.audio.frames_rendered();
-  origin_ticks_ = (first_sample * TICKS_PER_SECOND + format.sample_rate_hz / 2) / format.sample_rate_hz;
+  origin_ticks_ = (first_sound_frame * TICKS_PER_SECOND + format.sample_rate_hz / 2) / format.sample_rate_hz;
   thread_ = std::thread([this] { encode_pieces(); });
   return true;
 }
 
-void VideoRecorder::retrace(const machine::Machine& pc) {
+void VideoRecorder::retrace(int64_t retrace_number, std::shared_ptr<const machine::Frame> picture) {
   if (!thread_.joinable() || ended_) return;
   Piece piece;
   piece.kind = Piece::Kind::Picture;
-  // The handler runs just after the retrace's number was counted.
-  int64_t retrace = pc.vga->frames_scanned() - 1;
-  piece.pts = retrace * TICKS_PER_FRAME + TICKS_TO_FIRST_RETRACE - origin_ticks_;
-  uint64_t version = pc.vga->picture_version();
-  if (version != picture_version_) {
-    picture_version_ = version;
-    piece.picture = std::make_shared<machine::Frame>(pc.vga->scan_out());
-  }
+  piece.pts = retrace_number * TICKS_PER_FRAME + TICKS_TO_FIRST_RETRACE - origin_ticks_;
+  piece.picture = std::move(picture);
   hand_over(std::move(piece));
 }
 

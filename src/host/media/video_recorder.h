@@ -17,10 +17,6 @@
 #include "host/media/video_encoder.h"
 #include "machine/frame.h"
 
-namespace machine {
-class Machine;
-}
-
 namespace host {
 
 class VideoRecorder {
@@ -30,13 +26,15 @@ class VideoRecorder {
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-  // Creates the file. The recording starts with the sound the machine renders next and the
-  // picture of the next retrace.
-  bool start(const std::string& path, int width, int height, const machine::Machine& pc, std::string& error);
+  // Creates the file. The recording starts with the sound frame numbered `first_sound_frame`
+  // (counted from power-on at the mixer's rate), which is the next the machine hands out, and
+  // the picture of the next retrace.
+  bool start(const std::string& path, int width, int height, int64_t first_sound_frame, std::string& error);
 
-  // From the machine's thread: at the start of every vertical retrace, and with every piece of
-  // sound the front end takes.
-  void retrace(const machine::Machine& pc);
+  // From the machine's thread: at the start of every vertical retrace (counted from power-on),
+  // with its picture, or nothing when the screen is the same as at the retrace before; and with
+  // every piece of sound the machine hands out.
+  void retrace(int64_t retrace_number, std::shared_ptr<const machine::Frame> picture);
   void sound(const std::vector<int16_t>& frames);
 
   // The encoder has given up (a full disk, say); what came before is still finished by finish().
@@ -62,7 +60,6 @@ class VideoRecorder {
   std::string path_;
   VideoEncoder encoder_;
   int64_t origin_ticks_ = 0;  // where the first sound sample falls on the pictures' clock
-  uint64_t picture_version_ = ~uint64_t(0);
   bool ended_ = false;
 
   std::thread thread_;

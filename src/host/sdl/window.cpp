@@ -93,7 +93,7 @@ bool SdlWindow::open(const std::string& title, int scale, bool fullscreen, std::
   return true;
 }
 
-void SdlWindow::offer_picture(machine::Frame picture) {
+void SdlWindow::offer_picture(std::shared_ptr<const machine::Frame> picture) {
   {
     std::lock_guard lock(mutex_);
     if (picture_offered_) ++skipped_;
@@ -167,20 +167,20 @@ void SdlWindow::take_new_picture() {
   }
   int width = 0, height = 0;
   if (picture_texture_) SDL_QueryTexture(picture_texture_, nullptr, nullptr, &width, &height);
-  if (!picture_texture_ || width != shown_.width || height != shown_.height) {
+  if (!picture_texture_ || width != shown_->width || height != shown_->height) {
     if (picture_texture_) SDL_DestroyTexture(picture_texture_);
-    picture_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, shown_.width,
-                                         shown_.height);
+    picture_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         shown_->width, shown_->height);
     SDL_SetTextureScaleMode(picture_texture_, SDL_ScaleModeNearest);
   }
   void* pixels = nullptr;
   int pitch = 0;
   if (!picture_texture_ || SDL_LockTexture(picture_texture_, nullptr, &pixels, &pitch) != 0) return;
   // The window's own pixel format, so that drawing is a plain scaled copy.
-  for (int y = 0; y < shown_.height; ++y) {
-    const uint8_t* in = &shown_.rgb[size_t(y) * shown_.width * 3];
+  for (int y = 0; y < shown_->height; ++y) {
+    const uint8_t* in = &shown_->rgb[size_t(y) * shown_->width * 3];
     auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + ptrdiff_t(y) * pitch);
-    for (int x = 0; x < shown_.width; ++x, in += 3) out[x] = uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+    for (int x = 0; x < shown_->width; ++x, in += 3) out[x] = uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
   }
   SDL_UnlockTexture(picture_texture_);
   prescaled_stale_ = true;
@@ -204,11 +204,11 @@ void SdlWindow::draw() {
     } else {
       // Enlarge by whole numbers with sharp pixels first, then let the smooth filter bridge only
       // the last fraction to the window: crisp, without uneven rows.
-      int factor_x = std::max(1, target.w / shown_.width), factor_y = std::max(1, target.h / shown_.height);
+      int factor_x = std::max(1, target.w / shown_->width), factor_y = std::max(1, target.h / shown_->height);
       if (!prescaled_texture_ || factor_x != prescale_x_ || factor_y != prescale_y_) {
         if (prescaled_texture_) SDL_DestroyTexture(prescaled_texture_);
         prescaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET,
-                                               shown_.width * factor_x, shown_.height * factor_y);
+                                               shown_->width * factor_x, shown_->height * factor_y);
         SDL_SetTextureScaleMode(prescaled_texture_, SDL_ScaleModeLinear);
         prescale_x_ = factor_x, prescale_y_ = factor_y;
         prescaled_stale_ = true;
@@ -261,7 +261,7 @@ void SdlWindow::save_screenshot() {
   char name[32];
   snprintf(name, sizeof name, "korvadin-%03d.png", screenshot_count_++);
   std::string error;
-  if (write_png(name, shown_, &error))
+  if (write_png(name, *shown_, &error))
     fprintf(stderr, "korvadin: screenshot %s\n", name);
   else
     fprintf(stderr, "korvadin: cannot write %s: %s\n", name, error.c_str());

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ class SdlWindow {
   bool open(const std::string& title, int scale, bool fullscreen, std::string& error);
 
   // From the machine's thread.
-  void offer_picture(machine::Frame picture);  // replaces one not yet shown
+  void offer_picture(std::shared_ptr<const machine::Frame> picture);  // replaces one not yet shown
   std::vector<uint8_t> take_key_bytes();
   bool quit_requested() const { return quit_requested_; }
   // Whether the record key (Ctrl+F5) was pressed since the last call.
@@ -62,14 +63,14 @@ class SdlWindow {
   SDL_Texture* prescaled_texture_ = nullptr;  // a whole-number enlargement, smoothed to the window
   int prescale_x_ = 0, prescale_y_ = 0;
   bool prescaled_stale_ = true;
-  machine::Frame shown_;  // what the window shows now (for screenshots)
+  std::shared_ptr<const machine::Frame> shown_ = std::make_shared<const machine::Frame>();  // for screenshots
   double refresh_hz_ = 60;
   uint32_t wake_event_ = 0;
   std::atomic<bool> wake_pending_{false};
   int screenshot_count_ = 0;
 
   std::mutex mutex_;  // guards what the machine's thread hands over
-  machine::Frame offered_;
+  std::shared_ptr<const machine::Frame> offered_;
   bool picture_offered_ = false;
   std::vector<uint8_t> key_bytes_;
   std::atomic<bool> quit_requested_{false};

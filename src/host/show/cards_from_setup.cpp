@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "host/audio/platform_resamplers.h"
-#include "machine/dos.h"
 #include "show/player/api.h"
 #include "show/setup/sound_config.h"
 
@@ -111,8 +110,8 @@ class SetupFollower {
 
 // The six bytes as the program would read them: over 01h and five zeros, as far as the file
 // reaches. Nothing when the program could not open it (missing, or marked read-only).
-std::optional<show::SoundConfig> saved_config(const machine::Machine& pc) {
-  FILE* file = pc.dos->open_host_file(show::CONFIG_FILE_NAME, "r+b");
+std::optional<show::SoundConfig> saved_config(const machine::FrontPanel& panel) {
+  FILE* file = panel.open_file(show::CONFIG_FILE_NAME, "r+b");
   if (!file) return std::nullopt;
   show::SoundConfig config;
   size_t got = fread(config.bytes.data(), 1, config.bytes.size(), file);
@@ -139,15 +138,16 @@ machine::MachineConfig machine_config_for(const ShowOptions& options) {
 
 void follow_setup(machine::Machine& pc, const ShowOptions& options) {
   auto follower = std::make_shared<SetupFollower>(pc, options);
+  machine::FrontPanel& panel = pc.panel;
   if (options.setup_again) {
-    pc.dos->hide_file(show::CONFIG_FILE_NAME);
-  } else if (auto config = saved_config(pc)) {
+    panel.hide_file(show::CONFIG_FILE_NAME);
+  } else if (auto config = saved_config(panel)) {
     follower->apply(*config);
   }
-  pc.dos->on_file_written = [&pc, follower](const std::string& name) {
+  panel.on_file_written([&panel, follower](const std::string& name) {
     if (!same_name(name, show::CONFIG_FILE_NAME)) return;
-    if (auto config = saved_config(pc)) follower->apply(*config);
-  };
+    if (auto config = saved_config(panel)) follower->apply(*config);
+  });
 }
 
 }  // namespace host

@@ -3,10 +3,15 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/session/session.h"
+
 namespace host {
 
-LiveRecording::LiveRecording(const ShowOptions& options)
-    : width_(options.video_width), height_(options.video_height), first_path_(options.video_path) {}
+LiveRecording::LiveRecording(const ShowOptions& options, std::function<bool()> take_toggle)
+    : width_(options.video_width),
+      height_(options.video_height),
+      take_toggle_(std::move(take_toggle)),
+      first_path_(options.video_path) {}
 
 std::string first_free_video_name() {
   char name[32];
@@ -17,37 +22,42 @@ std::string first_free_video_name() {
   }
 }
 
-void LiveRecording::start(const std::string& path, const machine::Machine& pc) {
-  auto recorder = std::make_unique<VideoRecorder>();
+void LiveRecording::start(Session& session) { panel_ = &session.panel(); }
+
+void LiveRecording::start_file(const std::string& path) {
+  auto recording = std::make_unique<VideoOutput>();
   std::string error;
-  if (!recorder->start(path, width_, height_, pc, error)) {
+  if (!recording->start(path, width_, height_, *panel_, false, error)) {
     fprintf(stderr, "korvadin: %s\n", error.c_str());
     failed_ = true;
     return;
   }
   fprintf(stderr, "korvadin: recording %s (Ctrl+F5 stops)\n", path.c_str());
-  running_ = std::move(recorder);
+  running_ = std::move(recording);
 }
 
 void LiveRecording::stop() {
-  running_->end();
+  running_->end_recording();
   fprintf(stderr, "korvadin: recording stopped, %s\n", running_->path().c_str());
   stopped_.push_back(std::move(running_));
 }
 
-void LiveRecording::retrace(const machine::Machine& pc, bool toggle) {
+bool LiveRecording::wants_picture(const machine::FrontPanel::Retrace&) {
   if (first_path_) {
-    start(*first_path_, pc);
+    start_file(*first_path_);
     first_path_.reset();
   }
-  if (toggle) {
+  if (take_toggle_()) {
     if (running_)
       stop();
     else
-      start(first_free_video_name(), pc);
+      start_file(first_free_video_name());
   }
-  if (!running_) return;
-  running_->retrace(pc);
+  return running_ != nullptr;
+}
+
+void LiveRecording::picture(const machine::FrontPanel::Retrace& retrace, const Picture& picture) {
+  running_->picture(retrace, picture);
   if (running_->failed()) {
     // The encoder has given up, so finishing what it wrote is quick.
     std::string error;
@@ -64,9 +74,9 @@ void LiveRecording::sound(const std::vector<int16_t>& frames) {
 
 bool LiveRecording::finish() {
   if (running_) stop();
-  for (auto& recorder : stopped_) {
+  for (auto& recording : stopped_) {
     std::string error;
-    if (!recorder->finish(error)) {
+    if (!recording->finish(error)) {
       fprintf(stderr, "korvadin: %s\n", error.c_str());
       failed_ = true;
     }

@@ -3,35 +3,40 @@
 // stopped file is finished on its encoder's thread while the show goes on.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/media/video_recorder.h"
+#include "host/session/file_outputs.h"
 #include "host/show/options.h"
 
 namespace host {
 
-class LiveRecording {
+class LiveRecording : public PictureOutput, public SoundOutput {
  public:
-  explicit LiveRecording(const ShowOptions& options);
+  // `take_toggle` says, at each retrace, whether the record key was pressed since the last.
+  LiveRecording(const ShowOptions& options, std::function<bool()> take_toggle);
 
-  // On the machine's thread, at every retrace: `toggle` is the record key having been pressed.
-  void retrace(const machine::Machine& pc, bool toggle);
-  void sound(const std::vector<int16_t>& frames);
+  void start(Session& session) override;
+  bool wants_picture(const machine::FrontPanel::Retrace& retrace) override;
+  void picture(const machine::FrontPanel::Retrace& retrace, const Picture& picture) override;
+  void sound(const std::vector<int16_t>& frames) override;
 
   // At the end of the run: finishes every file; false when any of them failed.
   bool finish();
 
  private:
-  void start(const std::string& path, const machine::Machine& pc);
+  void start_file(const std::string& path);
   void stop();
 
   int width_, height_;
+  std::function<bool()> take_toggle_;
+  machine::FrontPanel* panel_ = nullptr;
   std::optional<std::string> first_path_;  // --video, recorded from the first retrace
-  std::unique_ptr<VideoRecorder> running_;
-  std::vector<std::unique_ptr<VideoRecorder>> stopped_;
+  std::unique_ptr<VideoOutput> running_;
+  std::vector<std::unique_ptr<VideoOutput>> stopped_;
   bool failed_ = false;
 };
 

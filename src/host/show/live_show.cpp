@@ -8,9 +8,6 @@
 
 #include "host/show/live_recording.h"
 #include "host/show/session.h"
-#include "machine/keyboard.h"
-#include "machine/machine.h"
-#include "machine/vga.h"
 
 namespace host {
 
@@ -19,32 +16,39 @@ namespace {
 // Short stretches keep the queue to the device small and steady.
 constexpr machine::Time SOUND_PERIOD = 5 * machine::MILLISECOND;
 
-class LiveFrontEnd : public FrontEnd {
+// The window's three doors: the newest changed picture to the window, the sound to the audio
+// device (which holds the virtual clock back to real time), and the window's keys in.
+class LiveFrontEnd : public FrontEnd, PictureOutput, SoundOutput, InputSource {
  public:
   LiveFrontEnd(SdlWindow& window, LiveAudio& audio, const ShowOptions& options)
-      : window_(window), audio_(audio), recording_(options) {}
+      : window_(window), audio_(audio), recording_(options, [&window] { return window.take_record_request(); }) {}
 
-  machine::Time sound_period() const override { return SOUND_PERIOD; }
-
-  void sound(machine::Machine& machine, const std::vector<int16_t>& frames) override {
-    audio_.play(frames);
-    recording_.sound(frames);
-    for (uint8_t byte : window_.take_key_bytes()) machine.keyboard->send(byte);
-    if (window_.quit_requested()) machine.request_power_off();
+  void attach(Session& session) override {
+    session.set_sound_period(SOUND_PERIOD);
+    session.add(static_cast<PictureOutput&>(*this));
+    session.add(static_cast<SoundOutput&>(*this));
+    session.add(static_cast<InputSource&>(*this));
+    session.add(static_cast<PictureOutput&>(recording_));
+    session.add(static_cast<SoundOutput&>(recording_));
   }
 
   // After the run: the video files finished; false when any failed.
   bool finish_recordings() { return recording_.finish(); }
 
-  void retrace(machine::Machine& machine) override {
-    recording_.retrace(machine, window_.take_record_request());
-    uint64_t version = machine.vga->picture_version();
-    if (version == shown_version_) return;  // an unchanged screen is not scanned again
-    shown_version_ = version;
-    window_.offer_picture(machine.vga->scan_out());
+ private:
+  bool wants_picture(const machine::FrontPanel::Retrace& retrace) override {
+    return retrace.version != shown_version_;  // an unchanged screen is not scanned again
+  }
+  void picture(const machine::FrontPanel::Retrace&, const Picture& picture) override {
+    shown_version_ = picture.version;
+    window_.offer_picture(picture.frame);
+  }
+  void sound(const std::vector<int16_t>& frames) override { audio_.play(frames); }
+  void poll(machine::FrontPanel& panel) override {
+    panel.send_keys(window_.take_key_bytes());
+    if (window_.quit_requested()) panel.request_power_off();
   }
 
- private:
   SdlWindow& window_;
   LiveAudio& audio_;
   uint64_t shown_version_ = ~uint64_t(0);
@@ -58,8 +62,9 @@ double cpu_seconds() {
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void print_stats(const SdlWindow::Report& pictures, const LiveAudio::Report& sound, double show_seconds) {
+void print_stats(const SdlWindow::Report& pictures, const LiveAudio::Report& sound, const ShowReport& show) {
   double cpu = cpu_seconds();
+  double show_seconds = show.show_seconds;
   fprintf(stderr, "korvadin: %.1f s of show; pictures presented %llu, skipped %llu (%s renderer, %.0f Hz)\n",
           show_seconds, static_cast<unsigned long long>(pictures.presented),
           static_cast<unsigned long long>(pictures.skipped), pictures.renderer.c_str(), pictures.refresh_hz);
@@ -71,6 +76,9 @@ void print_stats(const SdlWindow::Report& pictures, const LiveAudio::Report& sou
             sound.latency_max_ms, sound.rate_correction * 100);
   else
     fprintf(stderr, "korvadin: no audio device; paced by the wall clock\n");
+  fprintf(stderr, "korvadin: screen scanned %llu times at %llu retraces, %llu of them with a changed screen\n",
+          static_cast<unsigned long long>(show.pictures.scans), static_cast<unsigned long long>(show.pictures.retraces),
+          static_cast<unsigned long long>(show.pictures.changed_retraces));
   fprintf(stderr, "korvadin: processor time %.2f s, %.3f s per second of show\n", cpu,
           show_seconds > 0 ? cpu / show_seconds : 0.0);
 }
@@ -81,10 +89,10 @@ int run_live_show(const ShowOptions& options, SdlWindow& window, LiveAudio& audi
   LiveFrontEnd front_end(window, audio, options);
   std::atomic<bool> done{false};
   int status = 0;
-  double show_seconds = 0;
+  ShowReport report;
   std::thread machine_thread([&] {
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);  // best effort: sound first
-    status = run_show_session(options, &front_end, &show_seconds);
+    status = run_show_session(options, &front_end, &report);
     audio.drain();
     done = true;
     window.wake();
@@ -92,7 +100,7 @@ int run_live_show(const ShowOptions& options, SdlWindow& window, LiveAudio& audi
   window.run(done);
   machine_thread.join();
   if (!front_end.finish_recordings()) status = 1;
-  if (options.stats) print_stats(window.report(), audio.report(), show_seconds);
+  if (options.stats) print_stats(window.report(), audio.report(), report);
   return status;
 }
 

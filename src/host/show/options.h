@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "host/number_text.h"
+#include "host/session/file_outputs.h"
 #include "host/session/key_script.h"
 #include "machine/sound_blaster_config.h"
 
 namespace host {
-
-struct Shot {
-  double seconds = 0;
-  std::string path;
-};
 
 // Where the virtual PC's Gravis UltraSound sits, or that it has none.
 struct GusCard {

@@ -3,126 +3,64 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <deque>
 
-#include "host/media/png_writer.h"
-#include "host/media/video_recorder.h"
-#include "host/media/wav_writer.h"
+#include "host/session/file_outputs.h"
+#include "host/session/inputs.h"
 #include "host/session/stop_signals.h"
 #include "host/show/cards_from_setup.h"
-#include "machine/keyboard.h"
-#include "machine/machine.h"
-#include "machine/vga.h"
 #include "show/control/run_show.h"
 #include "show/program/fatal_exit.h"
 
 namespace host {
 
-int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_seconds) {
-  machine::Machine pc(machine_config_for(options));
-  follow_setup(pc, options);
+int run_show_session(const ShowOptions& options, FrontEnd* front_end, ShowReport* report) {
+  Session session(machine_config_for(options));
+  machine::FrontPanel& panel = session.panel();
+  follow_setup(session.machine(), options);
   int status = 0;
 
   bool output_ends_a_line = true;
-  pc.on_output = [&output_ends_a_line](const char* bytes, size_t count) {
+  panel.on_output([&output_ends_a_line](const char* bytes, size_t count) {
     fwrite(bytes, 1, count, stdout);
     if (count) output_ends_a_line = bytes[count - 1] == '\n' || bytes[count - 1] == '\r';
-  };
+  });
 
-  WavWriter wav;
-  if (options.wav_path && !wav.open(*options.wav_path, machine::AudioMixer::OUTPUT_RATE_HZ, 2)) {
-    fprintf(stderr, "korvadin: cannot write %s\n", options.wav_path->c_str());
-    return 1;
+  WavOutput wav;
+  if (options.wav_path) {
+    if (!wav.open(*options.wav_path)) {
+      fprintf(stderr, "korvadin: cannot write %s\n", options.wav_path->c_str());
+      return 1;
+    }
+    session.add(wav);
   }
-
-  // In a window the live front end records, when and what the user asks for.
-  VideoRecorder video;
-  if (options.video_path && !live) {
+  // In a window the front end records, when and what the user asks for.
+  VideoOutput video;
+  if (options.video_path && !front_end) {
     std::string error;
-    if (!video.start(*options.video_path, options.video_width, options.video_height, pc, error)) {
+    if (!video.start(*options.video_path, options.video_width, options.video_height, panel, true, error)) {
       fprintf(stderr, "korvadin: %s\n", error.c_str());
       return 1;
     }
+    session.add(static_cast<SoundOutput&>(video));
   }
+  if (front_end) front_end->attach(session);
 
-  std::vector<int16_t> sound;
-  auto take_sound = [&] {
-    sound.clear();
-    pc.audio.render(pc.clock.now(), sound);
-    wav.write(sound);
-    video.sound(sound);
-  };
+  Shots shots(options.shots);
+  session.add(shots);
+  if (video.recording()) session.add(static_cast<PictureOutput&>(video));
+  ScriptedKeys keys(options.keys);
+  session.add(keys);
+  StopSignals stop_signals;
+  if (!front_end) session.add(stop_signals);
+  if (options.until_seconds) panel.power_off_at(machine::from_seconds(*options.until_seconds));
 
-  // A shot shows the picture of the last retrace before its time, so the screen is scanned out
-  // at a retrace only when a shot falls before the next one.
-  machine::Frame screen = pc.vga->scan_out();
-  auto shot_due_before = [&](machine::Time end) {
-    for (const Shot& shot : options.shots) {
-      machine::Time when = machine::from_seconds(shot.seconds);
-      if (when >= pc.clock.now() && when <= end) return true;
-    }
-    return false;
-  };
-  pc.vga->on_retrace = [&] {
-    if (shot_due_before(machine::Vga::retrace_start(pc.vga->frames_scanned()))) screen = pc.vga->scan_out();
-    if (live) {
-      live->retrace(pc);
-    } else {
-      take_sound();
-      video.retrace(pc);
-      if (video.failed()) pc.request_power_off();  // the reason comes when the file is closed
-      if (stop_signal()) pc.request_power_off();
-    }
-  };
-  machine::ScheduledCall feed(pc.clock, [&] {
-    take_sound();
-    live->sound(pc, sound);
-    feed.schedule(pc.clock.now() + live->sound_period());
-  });
-  if (live) feed.schedule(live->sound_period());
-  if (!live) catch_stop_signals();
+  session.run([] { show::run_show(); });
 
-  auto write_shot = [&](const Shot& shot) {
-    std::string error;
-    if (!write_png(shot.path, screen, &error)) {
-      fprintf(stderr, "korvadin: cannot write %s: %s\n", shot.path.c_str(), error.c_str());
-      status = 1;
-    }
-  };
-  std::vector<bool> shot_taken(options.shots.size(), false);
-  std::deque<machine::ScheduledCall> timed_calls;  // the shots and the scripted keys
-  for (size_t i = 0; i < options.shots.size(); ++i) {
-    timed_calls
-        .emplace_back(pc.clock,
-                      [&, i] {
-                        write_shot(options.shots[i]);
-                        shot_taken[i] = true;
-                      })
-        .schedule(machine::from_seconds(options.shots[i].seconds));
+  if (report) {
+    report->show_seconds = machine::to_seconds(panel.now());
+    report->pictures = session.report();
   }
-  for (const KeyAction& action : options.keys) {
-    timed_calls
-        .emplace_back(pc.clock,
-                      [&pc, action] {
-                        for (uint8_t byte : scan_bytes(action.key, action.press)) pc.keyboard->send(byte);
-                      })
-        .schedule(machine::from_seconds(action.seconds));
-  }
-  if (options.until_seconds) pc.power_off_at(machine::from_seconds(*options.until_seconds));
-
-  pc.run_program([] { show::run_show(); });
-
-  // The program has ended (or the machine was switched off): what is on screen now is what
-  // every later shot shows, and the sound still inside the converters comes out.
-  sound.clear();
-  pc.audio.finish(pc.clock.now(), sound);
-  wav.write(sound);
-  video.sound(sound);
-  if (live) live->sound(pc, sound);
-  if (show_seconds) *show_seconds = machine::to_seconds(pc.clock.now());
-  screen = pc.vga->scan_out();
-  for (size_t i = 0; i < options.shots.size(); ++i)
-    if (!shot_taken[i]) write_shot(options.shots[i]);
+  status = shots.ok() ? 0 : 1;
   fflush(stdout);
   if (options.wav_path && !wav.close()) {
     fprintf(stderr, "korvadin: cannot write %s\n", options.wav_path->c_str());
@@ -143,7 +81,7 @@ int run_show_session(const ShowOptions& options, FrontEnd* live, double* show_se
   }
   if (int signal_number = stop_signal()) {
     fprintf(stderr, "korvadin: stopped by signal %d at %.2f s of show; the files end there\n", signal_number,
-            machine::to_seconds(pc.clock.now()));
+            machine::to_seconds(panel.now()));
     status = exit_status_after(signal_number);
   }
   return status;

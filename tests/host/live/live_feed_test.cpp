@@ -222,10 +222,10 @@ TEST(LiveFeed, DryQueueCountsUnderrunsOnlyWhileTheMusicFlows) {
 TEST(LiveFeed, StalledPresenterNeverHoldsUpTheMachine) {
   host::SdlWindow window;  // never opened, never run
   for (int i = 0; i < 1000; ++i) {
-    machine::Frame picture;
-    picture.width = 320;
-    picture.height = 400;
-    picture.rgb.assign(size_t(320) * 400 * 3, uint8_t(i));
+    auto picture = std::make_shared<machine::Frame>();
+    picture->width = 320;
+    picture->height = 400;
+    picture->rgb.assign(size_t(320) * 400 * 3, uint8_t(i));
     window.offer_picture(std::move(picture));
   }
   EXPECT_EQ(window.report().presented, 0u);

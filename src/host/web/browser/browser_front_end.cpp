@@ -3,10 +3,6 @@
 #include <emscripten.h>
 
 #include "host/web/browser/page.h"
-#include "machine/dos.h"
-#include "machine/keyboard.h"
-#include "machine/machine.h"
-#include "machine/vga.h"
 
 namespace host {
 
@@ -23,44 +19,48 @@ BrowserFrontEnd::BrowserFrontEnd(const ShowOptions& options) : virtual_clock_(op
   if (virtual_clock_ && options.until_seconds) last_picture_time_ = machine::from_seconds(*options.until_seconds);
 }
 
-machine::Time BrowserFrontEnd::sound_period() const { return SOUND_PERIOD; }
-
-void BrowserFrontEnd::watch_files(machine::Machine& machine) {
-  watching_files_ = true;
-  machine::Dos& dos = *machine.dos;
-  dos.on_file_written = [&dos, before = dos.on_file_written](const std::string& name) {
-    if (before) before(name);
-    page::file_written(dos.host_path(name));
-  };
+void BrowserFrontEnd::attach(Session& session) {
+  session.set_sound_period(SOUND_PERIOD);
+  session.add(static_cast<PictureOutput&>(*this));
+  session.add(static_cast<SoundOutput&>(*this));
+  session.add(static_cast<InputSource&>(*this));
 }
 
-void BrowserFrontEnd::sound(machine::Machine& machine, const std::vector<int16_t>& frames) {
-  // The first stretch comes long before the program can write anything.
-  if (!watching_files_) watch_files(machine);
-  for (uint8_t byte : page::take_key_bytes()) machine.keyboard->send(byte);
-  if (page::stop_requested()) machine.request_power_off();
-  page::show_time(machine::to_seconds(machine.clock.now()));
+void BrowserFrontEnd::start(Session& session) {
+  // Tells the page of every file the program writes, beside whoever listened before.
+  machine::FrontPanel& panel = session.panel();
+  panel.on_file_written([&panel](const std::string& name) { page::file_written(panel.host_path(name)); });
+}
+
+void BrowserFrontEnd::poll(machine::FrontPanel& panel) {
+  panel.send_keys(page::take_key_bytes());
+  if (page::stop_requested()) panel.request_power_off();
+  page::show_time(machine::to_seconds(panel.now()));
   if (virtual_clock_) {
     double now_ms = emscripten_get_now();
     if (now_ms - last_yield_ms_ >= YIELD_EVERY_MS) {
       page::yield();
       last_yield_ms_ = emscripten_get_now();
     }
-    return;
   }
+}
+
+void BrowserFrontEnd::sound(const std::vector<int16_t>& frames) {
+  if (virtual_clock_) return;
   page::play_sound(frames.data(), frames.size() / 2);
   if (page::sound_ahead()) page::wait_for_sound_room();
 }
 
-void BrowserFrontEnd::retrace(machine::Machine& machine) {
-  if (last_picture_time_ && machine.clock.now() > *last_picture_time_) return;
-  bool last_before_end =
-      last_picture_time_ && machine::Vga::retrace_start(machine.vga->frames_scanned()) > *last_picture_time_;
-  if (!last_before_end && !page::picture_wanted()) return;
-  uint64_t version = machine.vga->picture_version();
-  if (version == shown_version_) return;  // an unchanged screen is not scanned again
-  shown_version_ = version;
-  machine::Frame frame = machine.vga->scan_out();
+bool BrowserFrontEnd::wants_picture(const machine::FrontPanel::Retrace& retrace) {
+  if (last_picture_time_ && retrace.time > *last_picture_time_) return false;
+  bool last_before_end = last_picture_time_ && retrace.next_time > *last_picture_time_;
+  if (!last_before_end && !page::picture_wanted()) return false;
+  return retrace.version != shown_version_;  // an unchanged screen is not scanned again
+}
+
+void BrowserFrontEnd::picture(const machine::FrontPanel::Retrace&, const Picture& picture) {
+  shown_version_ = picture.version;
+  const machine::Frame& frame = *picture.frame;
   rgba_.resize(size_t(frame.width) * size_t(frame.height) * 4);
   for (size_t pixel = 0, count = rgba_.size() / 4; pixel < count; ++pixel) {
     rgba_[pixel * 4 + 0] = frame.rgb[pixel * 3 + 0];

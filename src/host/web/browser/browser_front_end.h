@@ -18,20 +18,19 @@
 
 namespace host {
 
-class BrowserFrontEnd : public FrontEnd {
+class BrowserFrontEnd : public FrontEnd, PictureOutput, SoundOutput, InputSource {
  public:
   explicit BrowserFrontEnd(const ShowOptions& options);
-
-  machine::Time sound_period() const override;
-  void sound(machine::Machine& machine, const std::vector<int16_t>& frames) override;
-  void retrace(machine::Machine& machine) override;
+  void attach(Session& session) override;
 
  private:
-  // Tells the page of every file the program writes, beside whoever listened before.
-  void watch_files(machine::Machine& machine);
+  void start(Session& session) override;
+  bool wants_picture(const machine::FrontPanel::Retrace& retrace) override;
+  void picture(const machine::FrontPanel::Retrace& retrace, const Picture& picture) override;
+  void sound(const std::vector<int16_t>& frames) override;
+  void poll(machine::FrontPanel& panel) override;
 
   bool virtual_clock_;
-  bool watching_files_ = false;
   std::optional<machine::Time> last_picture_time_;  // pictures after it are not shown
   double last_yield_ms_ = 0;
   uint64_t shown_version_ = ~uint64_t(0);

@@ -1,0 +1,76 @@
+#include "host/session/file_outputs.h"
+
+#include <cstdio>
+
+#include "host/media/png_writer.h"
+#include "host/session/session.h"
+
+namespace host {
+
+void Shots::start(Session& session) {
+  panel_ = &session.panel();
+  screen_ = session.picture_now();  // what a shot before the first retrace shows
+  for (size_t i = 0; i < shots_.size(); ++i)
+    panel_->at(machine::from_seconds(shots_[i].seconds), [this, i] { write(i); });
+}
+
+bool Shots::wants_picture(const machine::FrontPanel::Retrace& retrace) {
+  for (const Shot& shot : shots_) {
+    machine::Time when = machine::from_seconds(shot.seconds);
+    if (when >= retrace.time && when <= retrace.next_time) return true;
+  }
+  return false;
+}
+
+void Shots::write(size_t index) {
+  taken_[index] = true;
+  const Shot& shot = shots_[index];
+  std::string error;
+  if (!write_png(shot.path, *screen_.frame, &error)) {
+    fprintf(stderr, "korvadin: cannot write %s: %s\n", shot.path.c_str(), error.c_str());
+    ok_ = false;
+  }
+}
+
+void Shots::end(const Picture& last) {
+  screen_ = last;
+  for (size_t i = 0; i < shots_.size(); ++i)
+    if (!taken_[i]) write(i);
+}
+
+bool WavOutput::open(const std::string& path) { return wav_.open(path, machine::FrontPanel::sound_rate_hz(), 2); }
+
+bool WavOutput::close() { return !wav_.is_open() || wav_.close(); }
+
+bool VideoOutput::start(const std::string& path, int width, int height, machine::FrontPanel& panel,
+                        bool failure_ends_run, std::string& error) {
+  panel_ = &panel;
+  failure_ends_run_ = failure_ends_run;
+  recording_ = recorder_.start(path, width, height, panel.sound_frames_taken(), error);
+  return recording_;
+}
+
+void VideoOutput::picture(const machine::FrontPanel::Retrace& retrace, const Picture& picture) {
+  // The encoder repeats the last picture for a screen that has not changed.
+  bool same = any_picture_ && picture.version == version_;
+  any_picture_ = true;
+  version_ = picture.version;
+  recorder_.retrace(retrace.number, same ? nullptr : picture.frame);
+  if (failure_ends_run_ && recorder_.failed()) panel_->request_power_off();
+}
+
+void VideoOutput::sound(const std::vector<int16_t>& frames) {
+  if (recording_) recorder_.sound(frames);
+}
+
+void VideoOutput::end_recording() {
+  recorder_.end();
+  recording_ = false;
+}
+
+bool VideoOutput::finish(std::string& error) {
+  recording_ = false;
+  return recorder_.finish(error);
+}
+
+}  // namespace host
