@@ -1,50 +1,20 @@
-// The show's --sound-blaster option: which card the virtual PC has and where, and what the show
-// then plays with a given korvadin.cfg - a card at another port or none at all stays silent.
+// The show's --sound-blaster option in a run: what the show plays with a given korvadin.cfg - a
+// card at another port or none at all stays silent.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
-#include "host/show/options.h"
-#include "support/test_pc.h"
+#include "support/programs.h"
+#include "support/scratch_directory.h"
 
-using machine::SoundBlasterModel;
 using testing_support::run_command;
 using testing_support::ScratchDirectory;
 
 namespace {
 
-const std::string SHOW = std::string(KORVADIN_BINARY_DIR) + "/korvadin";
-
-TEST(SoundBlasterOption, ReadsModelPortAndLine) {
-  struct Case {
-    const char* text;
-    SoundBlasterModel model;
-    uint16_t port;
-    uint8_t irq;
-  };
-  for (Case c :
-       {Case{"pro", SoundBlasterModel::Pro, 0x220, 7}, Case{"sb", SoundBlasterModel::Sb2, 0x220, 7},
-        Case{"none", SoundBlasterModel::None, 0x220, 7}, Case{"pro:240", SoundBlasterModel::Pro, 0x240, 7},
-        Case{"sb:2F0:15", SoundBlasterModel::Sb2, 0x2F0, 15}, Case{"pro:200:2", SoundBlasterModel::Pro, 0x200, 2}}) {
-    auto parsed = host::parse_show_options({"--sound-blaster", c.text});
-    ASSERT_EQ(parsed.outcome, host::ParseOutcome::Run) << c.text;
-    EXPECT_EQ(parsed.options.sound_blaster.model, c.model) << c.text;
-    EXPECT_EQ(parsed.options.sound_blaster.base_port, c.port) << c.text;
-    EXPECT_EQ(parsed.options.sound_blaster.irq, c.irq) << c.text;
-  }
-  EXPECT_EQ(host::parse_show_options({}).options.sound_blaster.model, SoundBlasterModel::Pro);
-}
-
-TEST(SoundBlasterOption, RejectsWhatNoCardCouldBe) {
-  for (const char* text : {"", "awe32", "pro:", "pro:1F0", "pro:300", "pro:225", "pro:22O", "pro:220:", "pro:220:1",
-                           "pro:220:16", "pro:220:7:1", "none:220", "PRO"}) {
-    auto parsed = host::parse_show_options({"--sound-blaster", text});
-    EXPECT_EQ(parsed.outcome, host::ParseOutcome::Error) << text;
-  }
-  EXPECT_EQ(host::parse_show_options({"--sound-blaster"}).outcome, host::ParseOutcome::Error);
-}
+const std::string& SHOW = testing_support::SHOW_PROGRAM;
 
 // Level of the music in the WAV of a short headless run, about its mean, from 1 s on.
 double music_level(const std::string& card, const std::vector<uint8_t>& config) {
