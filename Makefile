@@ -1,4 +1,4 @@
-# The two commands a newcomer needs: `make run` and `make test`.
+# The two commands a newcomer needs: `make run` and `make test`; `make check` is the quick loop.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
@@ -8,7 +8,7 @@ WEB_DIR ?= $(BUILD)/web
 # Debian's Emscripten runs its optimiser under node, which looks for its modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all setup build run test bench sanitize clean web web-setup
+.PHONY: all setup build run test check bench sanitize clean web web-setup
 
 all: build
 
@@ -26,6 +26,11 @@ run: build
 
 test: build
 	cd $(BUILD) && SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+
+# Every test but those labelled slow (the *_run_test.cpp files: they start programs or play whole
+# shows): seconds, not minutes.
+check: build
+	cd $(BUILD) && SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS) -LE slow
 
 # The page in $(WEB_DIR): the native build's generators make the pictures and data files, then
 # Emscripten compiles the machine, the show and the browser front end.

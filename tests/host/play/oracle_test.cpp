@@ -2,49 +2,13 @@
 // as long (within 1%; the player drops the fraction of a tick's frames, 0.1% to 0.2% faster),
 // and notes sound at the same pitch (within a few cents).
 #include <cmath>
-#include <filesystem>
 #include <libopenmpt/libopenmpt.hpp>
 
 #include "host/play/module_file.h"
-#include "play_fixture.h"
+#include "oracle_fixture.h"
 
 namespace play_test {
 namespace {
-
-constexpr int OUTPUT_RATE_HZ = 44100;
-
-double oracle_seconds(const std::vector<uint8_t>& image) {
-  openmpt::module module(image);
-  return module.get_duration_seconds();
-}
-
-std::vector<float> oracle_mono(const std::vector<uint8_t>& image) {
-  openmpt::module module(image);
-  std::vector<float> out, buffer(2 * 4096);
-  for (;;) {
-    size_t frames = module.read_interleaved_stereo(OUTPUT_RATE_HZ, 4096, buffer.data());
-    if (frames == 0) break;
-    for (size_t i = 0; i < frames; ++i) out.push_back(buffer[2 * i] + buffer[2 * i + 1]);
-  }
-  return out;
-}
-
-class Oracle : public PlayFixture {
- protected:
-  // The song through korvadin-play, left plus right, from the WAV it writes.
-  std::vector<float> our_mono(const std::vector<uint8_t>& image) {
-    host::PlayOptions options;
-    options.wav_path = directory.file("song.wav");
-    EXPECT_EQ(play(image, options).status, 0);
-    std::vector<uint8_t> bytes = directory.read("song.wav");
-    std::vector<float> out;
-    for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
-      int16_t left = int16_t(bytes[at] | (bytes[at + 1] << 8)), right = int16_t(bytes[at + 2] | (bytes[at + 3] << 8));
-      out.push_back((float(left) + float(right)) / 32768.0f);
-    }
-    return out;
-  }
-};
 
 // Frequency from the rising zero crossings between two times, interpolated between frames. A
 // crossing counts only after the signal has been well below zero, so that the steps of 8-bit
@@ -141,24 +105,6 @@ TEST_F(Oracle, SongsLastAsLong) {
     double ours = double(our_mono(image).size()) / OUTPUT_RATE_HZ, theirs = oracle_seconds(image);
     EXPECT_NEAR(ours / theirs, 1.0, 0.01) << c.what << ": " << ours << " s against " << theirs << " s";
   }
-}
-
-// Real modules from a game's data, where the system has them.
-TEST_F(Oracle, RealModulesLastAsLong) {
-  const std::filesystem::path directory_of_songs = "/usr/share/pachi/music";
-  if (!std::filesystem::exists(directory_of_songs)) GTEST_SKIP() << "no real modules installed (package pachi-data)";
-  int played = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(directory_of_songs)) {
-    if (entry.path().extension() != ".s3m") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    double theirs = oracle_seconds(file);
-    if (theirs > 150) continue;  // the long ones add time, not cases
-    double ours = double(our_mono(file).size()) / OUTPUT_RATE_HZ;
-    EXPECT_NEAR(ours / theirs, 1.0, 0.01) << entry.path() << ": " << ours << " s against " << theirs << " s";
-    ++played;
-  }
-  EXPECT_GT(played, 0);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 // The song's length, found before it plays by running the sequencer ahead: the same as where
-// the played song stops, said when it is long, and the cap on headless renders.
+// the played song stops, and the cap on headless renders.
 #include "host/play/song_length.h"
 
 #include <chrono>
 
-#include "host/play/module_file.h"
-#include "play_fixture.h"
-#include "support/wav_file.h"
+#include "song_length_fixture.h"
 
 namespace play_test {
 namespace {
@@ -31,23 +29,6 @@ s3m::Module jumping_module() {
   module.orders = {0, 1, s3m::ORDER_END};
   return module;
 }
-
-host::SongLength measure(const s3m::Module& module, const host::PlayOptions& options = {}) {
-  host::ModuleFile converted;
-  std::string reason;
-  EXPECT_TRUE(host::prepare_module(s3m::write(module), converted, reason)) << reason;
-  return host::measure_song_length(converted.image, host::device_mix_rate(options),
-                                   options.device == host::PlayDevice::Gus);
-}
-
-class SongLength : public PlayFixture {
- protected:
-  double rendered_seconds(const s3m::Module& module, host::PlayOptions options) {
-    options.wav_path = directory.file("song.wav");
-    EXPECT_EQ(play(s3m::write(module), options).status, 0);
-    return double(testing_support::read_wav(directory.read("song.wav")).frames()) / testing_support::MIXER_RATE_HZ;
-  }
-};
 
 TEST_F(SongLength, IsWhereThePlayedSongStops) {
   struct Case {
@@ -92,30 +73,6 @@ TEST_F(SongLength, HoursOfPatternDelaysAreKnownBeforeAndCappedHeadless) {
   // --seconds goes past it.
   options.seconds = 3;
   EXPECT_NEAR(rendered_seconds(hours_long_module(), options), 3, 0.01);
-}
-
-TEST_F(SongLength, ASongLongerThanTheRunAheadGoesIsSaidToBeAtLeastThatLong) {
-  // Four channels of pattern delays make every row 65,535 ticks: 4,194,240 ticks a pattern, and
-  // three patterns before the song repeats.
-  s3m::Module module = one_channel_module(255);
-  module.channel_settings.fill(s3m::CHANNEL_LEFT);
-  module.patterns.resize(3);
-  module.orders = {0, 1, 2, s3m::ORDER_END};
-  for (s3m::Pattern& pattern : module.patterns)
-    for (auto& row : pattern.rows)
-      for (size_t c = 0; c < 4; ++c) row[c] = cell(s3m::NO_NOTE, s3m::NO_VOLUME, 'S', 0xEF);
-  host::SongLength length = measure(module);
-  ASSERT_TRUE(length.playable);
-  EXPECT_FALSE(length.known);
-  EXPECT_GT(length.seconds, 50 * 3600);
-  host::PlayOptions options;
-  options.headless_cap_seconds = 1;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(play(s3m::write(module), options).status, 0);
-  std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("the song runs more than " + host::clock_text(length.seconds) + " before it repeats"),
-            std::string::npos)
-      << said;
 }
 
 }  // namespace

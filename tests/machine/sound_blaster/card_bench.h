@@ -9,6 +9,7 @@
 #include "machine/dma8237.h"
 #include "machine/pic.h"
 #include "machine/sb_dsp.h"
+#include "support/dma_channel.h"
 #include "support/test_pc.h"
 
 namespace sb_test {
@@ -66,15 +67,7 @@ struct CardBench {
     for (uint8_t byte : bytes) write(byte);
   }
   void program_dma(uint8_t mode, uint32_t address, uint16_t count) {
-    pc().out8(0x0A, 0x05);
-    pc().out8(0x0B, mode);
-    pc().out8(0x0C, 0);
-    pc().out8(0x02, uint8_t(address));
-    pc().out8(0x02, uint8_t(address >> 8));
-    pc().out8(0x83, uint8_t(address >> 16));
-    pc().out8(0x03, uint8_t(count));
-    pc().out8(0x03, uint8_t(count >> 8));
-    pc().out8(0x0A, 0x01);
+    testing_support::program_dma_channel1(pc(), mode, address, count);
   }
   // Counts the card's interrupts on its vector; `acknowledge_card` also reads base+0Eh.
   int* count_interrupts(uint8_t line, bool acknowledge_card) {

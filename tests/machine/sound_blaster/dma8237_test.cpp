@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/dma_channel.h"
 #include "support/test_pc.h"
 
 using machine::Dma8237;
@@ -31,17 +32,8 @@ struct DmaBench {
     dma.connect(1, [this](uint8_t byte, bool terminal_count) { received.emplace_back(byte, terminal_count); });
   }
   machine::Pc& pc() { return t.machine.pc; }
-  // The usual sequence: mask, mode, flip-flop, address, page, count, unmask.
   void program_channel1(uint8_t mode, uint32_t address, uint16_t count, bool unmask = true) {
-    pc().out8(0x0A, 0x05);
-    pc().out8(0x0B, mode);
-    pc().out8(0x0C, 0);
-    pc().out8(0x02, uint8_t(address));
-    pc().out8(0x02, uint8_t(address >> 8));
-    pc().out8(0x83, uint8_t(address >> 16));
-    pc().out8(0x03, uint8_t(count));
-    pc().out8(0x03, uint8_t(count >> 8));
-    if (unmask) pc().out8(0x0A, 0x01);
+    testing_support::program_dma_channel1(pc(), mode, address, count, unmask);
   }
   uint16_t read_count() {
     uint8_t low = pc().in8(0x03);

@@ -16,6 +16,7 @@
 #include "show/player/sequencer.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
+#include "support/dos_memory.h"
 #include "support/test_pc.h"
 
 namespace player_test {
@@ -35,33 +36,17 @@ class PlayerFixture : public ::testing::Test {
   }
 
   // The program keeps a small block and gives the rest of memory to DOS to hand out.
-  static void shrink_program() {
-    machine::Registers r;
-    r.ax = 0x4A00;
-    r.es = PSP_SEGMENT;
-    r.bx = PROGRAM_PARAGRAPHS;
-    pc().interrupt(0x21, r);
-  }
+  static void shrink_program() { testing_support::shrink_program_block(PSP_SEGMENT, PROGRAM_PARAGRAPHS); }
   ~PlayerFixture() override { sp::reset_player(); }
 
   static machine::Pc& pc() { return machine::pc(); }
 
-  static uint16_t allocate(uint16_t paragraphs) {
-    machine::Registers r;
-    r.ax = 0x4800;
-    r.bx = paragraphs;
-    pc().interrupt(0x21, r);
-    EXPECT_FALSE(r.carry) << "DOS has no block of " << paragraphs << " paragraphs";
-    return r.ax;
-  }
+  static uint16_t allocate(uint16_t paragraphs) { return testing_support::allocate_block(paragraphs); }
 
   // Copies an image into a DOS block of its own; returns the segment.
   uint16_t place_image(const std::vector<uint8_t>& image) {
-    uint16_t paragraphs = uint16_t((image.size() + 15) / 16);
-    uint16_t segment = allocate(paragraphs);
-    pc().copy_in(machine::FarPtr{segment, 0}, image.data(), image.size());
-    image_paragraphs = paragraphs;
-    return segment;
+    image_paragraphs = testing_support::paragraphs_for(image.size());
+    return testing_support::place_in_block(image);
   }
 
   static bool call(sp::PlayerFunction function, machine::Registers r = {}) {

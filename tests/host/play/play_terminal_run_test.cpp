@@ -17,7 +17,7 @@ constexpr int SINE_BYTES = 32;
 const double WHOLE_TONE = std::pow(2.0, 1.0 / 6);
 constexpr double PITCH_TOLERANCE = 0.03;
 
-std::string player() { return std::string(KORVADIN_BINARY_DIR) + "/korvadin-play"; }
+const std::string& player() { return testing_support::PLAY_PROGRAM; }
 
 // One channel climbing a scale of two octaves from C5, a whole tone per row, `speed` ticks a
 // row, over `patterns` patterns in order.

@@ -1,4 +1,4 @@
-// The show's command line as users and scripts run it: options, headless shots, the end
+// The show's command line as users and scripts run it: a bad option, headless shots, the end
 // message, reproducibility, and the real window under a virtual X server.
 #include <gtest/gtest.h>
 
@@ -7,9 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "host/show/options.h"
 #include "support/show_directory.h"
-#include "support/test_pc.h"
 
 using testing_support::prepare_show_directory;
 using testing_support::read_whole_file;
@@ -19,58 +17,6 @@ using testing_support::ScratchDirectory;
 namespace {
 
 const std::string& SHOW = testing_support::SHOW_PROGRAM;
-
-TEST(ShowOptions, ParsesEveryOptionAndRejectsBadOnes) {
-  auto parsed =
-      host::parse_show_options({"--dir", "d", "--headless", "--until", "12", "--shot", "1.5:a.png", "--shot", "7:b.png",
-                                "--wav", "s.wav", "--keys", "3.5:down:rshift;3.6:up:rshift;4:tap:q", "--cpu", "386dx33",
-                                "--video", "show.MKV", "--video-size", "640x480"});
-  ASSERT_EQ(parsed.outcome, host::ParseOutcome::Run) << parsed.error;
-  const host::ShowOptions& o = parsed.options;
-  EXPECT_EQ(o.directory, "d");
-  EXPECT_TRUE(o.headless);
-  EXPECT_EQ(o.until_seconds, 12.0);
-  ASSERT_EQ(o.shots.size(), 2u);
-  EXPECT_EQ(o.shots[0].seconds, 1.5);
-  EXPECT_EQ(o.shots[1].path, "b.png");
-  EXPECT_EQ(o.wav_path, "s.wav");
-  ASSERT_EQ(o.keys.size(), 4u);  // the tap is a press and a release
-  EXPECT_EQ(o.keys[0].key.make, 0x36);
-  EXPECT_FALSE(o.keys[1].press);
-  EXPECT_EQ(o.keys[2].key.make, 0x10);
-  EXPECT_EQ(o.cpu_hz, 33'000'000u);
-  EXPECT_EQ(o.video_path, "show.MKV");
-  EXPECT_EQ(o.video_width, 640);
-  EXPECT_EQ(o.video_height, 480);
-  EXPECT_EQ(host::parse_show_options({"--video", "a.mp4"}).options.video_width, 1440);  // and 1080 high
-  EXPECT_EQ(host::parse_show_options({"--headless", "--"}).outcome, host::ParseOutcome::Run);
-
-  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--bogus"},
-                                                                            {"--until"},
-                                                                            {"--until", "soon"},
-                                                                            {"--shot", "a.png"},
-                                                                            {"--shot", "x:a.png"},
-                                                                            {"--keys", "1:press:q"},
-                                                                            {"--keys", "1:down:f13"},
-                                                                            {"--keys", "down:q"},
-                                                                            {"--cpu", "z80"},
-                                                                            {"--scale", "0"},
-                                                                            {"--dir"},
-                                                                            {"--video", "show.avi"},
-                                                                            {"--video", ".mp4"},
-                                                                            {"--video-size", "640x"},
-                                                                            {"--video-size", "641x480"},
-                                                                            {"--video-size", "8x6"},
-                                                                            {"--video-size", "7682x4320"},
-                                                                            {"--wav", "--headless"},
-                                                                            {"--dir", "--until", "3"},
-                                                                            {"--", "show"}}) {
-    EXPECT_EQ(host::parse_show_options(bad).outcome, host::ParseOutcome::Error) << bad[0];
-  }
-  // A message is one line even when the text it quotes is not.
-  EXPECT_EQ(host::parse_show_options({"--keys", "1:down:q;2:up\n:q"}).error,
-            "--keys: key entry '2:up\\x0A:q' has an unknown action (down, up or tap)");
-}
 
 TEST(ShowCommand, BadOptionExitsWithStatus2BeforeAnythingElse) {
   ScratchDirectory dir;

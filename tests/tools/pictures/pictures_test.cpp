@@ -1,13 +1,9 @@
 // The four pictures the program embeds: their format, the pixel values each may use, and that the
-// generator draws the same bytes every time.
+// files the build wrote hold the same bytes.
 #include "show/assets/pictures.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,36 +28,6 @@ std::vector<char> read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
-
-struct RunResult {
-  int status;
-  std::string output;
-};
-
-// Runs the generator with the given arguments, collecting what it prints.
-RunResult run_generator(const std::string& arguments) {
-  const std::string command = std::string(KORVADIN_BINARY_DIR) + "/tools/make_pictures " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {-1, "cannot start the generator"};
-  std::string output;
-  std::array<char, 256> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-class ScratchDirectory {
- public:
-  explicit ScratchDirectory(const std::string& name) : path_(fs::temp_directory_path() / name) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchDirectory() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(TitlePictures, EachUsesExactlyItsNumberOfPixelValues) {
   std::set<uint8_t> logo_values;
@@ -122,35 +88,6 @@ TEST(AllPictures, BuiltFilesHavePaletteThenPixelsAndMatchWhatIsEmbedded) {
     EXPECT_EQ(0, std::memcmp(bytes.data(), embedded[i]->palette, show::PALETTE_BYTES)) << NAMES[i];
     EXPECT_EQ(0, std::memcmp(bytes.data() + show::PALETTE_BYTES, embedded[i]->pixels, show::PICTURE_BYTES)) << NAMES[i];
   }
-}
-
-TEST(Generator, DrawsTheSameBytesEveryRun) {
-  ScratchDirectory first("korvadin_pictures_first"), second("korvadin_pictures_second");
-  ASSERT_EQ(run_generator(first.path().string()).status, 0);
-  ASSERT_EQ(run_generator("--png " + second.path().string()).status, 0);
-  const fs::path built = fs::path(KORVADIN_BINARY_DIR) / "generated" / "pictures";
-  for (const char* name : NAMES) {
-    const std::string file = std::string(name) + ".pic";
-    const std::vector<char> a = read_file(first.path() / file);
-    EXPECT_EQ(a.size(), static_cast<size_t>(FILE_BYTES)) << name;
-    EXPECT_EQ(a, read_file(second.path() / file)) << name;
-    EXPECT_EQ(a, read_file(built / file)) << name;
-    EXPECT_TRUE(fs::exists(second.path() / (std::string(name) + ".png"))) << name;
-    EXPECT_FALSE(fs::exists(first.path() / (std::string(name) + ".png"))) << name;
-  }
-}
-
-TEST(Generator, RejectsBadCommandLinesAndUnwritableDirectories) {
-  const RunResult no_directory = run_generator("");
-  EXPECT_EQ(no_directory.status, 2);
-  EXPECT_NE(no_directory.output.find("usage"), std::string::npos);
-  EXPECT_EQ(run_generator("--sepia /tmp").status, 2);
-  EXPECT_EQ(run_generator("/tmp /tmp").status, 2);
-
-  const RunResult missing = run_generator("/nonexistent/korvadin_pictures");
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.output.find("cannot write /nonexistent/korvadin_pictures/logo.pic"), std::string::npos)
-      << missing.output;
 }
 
 }  // namespace

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "s3m_writer.h"
+#include "support/programs.h"
 
 namespace song_test {
 
 inline const std::string SONG_PATH = std::string(KORVADIN_DATA_DIR) + "/korvadin.000";
-inline const std::string GENERATOR = std::string(KORVADIN_BINARY_DIR) + "/tools/make_song";
+inline const std::string GENERATOR = testing_support::tool_program("make_song");
 
 inline std::vector<uint8_t> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

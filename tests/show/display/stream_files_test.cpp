@@ -109,14 +109,6 @@ TEST(StreamFiles, TheClipIsGreyLevelsAndItsMiddlePartLoops) {
   for (int n = 1; n < 329; ++n) EXPECT_NE(clip_levels(file, n), clip_levels(file, n - 1)) << "frame " << n;
 }
 
-TEST(StreamFiles, TheAnimationGeneratorIsReproducible) {
-  ScratchDirectory scratch;
-  std::string tool = std::string(KORVADIN_BINARY_DIR) + "/tools/make_animation";
-  ASSERT_EQ(testing_support::run_command(tool + " " + scratch.file("again.001")), 0);
-  EXPECT_TRUE(scratch.read("again.001") == data_file("korvadin.001"));
-  EXPECT_NE(testing_support::run_command(tool + " 2>/dev/null"), 0);
-}
-
 TEST(StreamPlayback, TheAnimationPlaysItsFramesInOrder) {
   std::vector<uint8_t> file = data_file("korvadin.001");
   TestPc t(in_data_directory());

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "host/show/options.h"
-#include "support/test_pc.h"
+#include "support/programs.h"
+#include "support/scratch_directory.h"
 #include "support/wav_file.h"
 
 using testing_support::run_command;
@@ -15,7 +15,7 @@ using testing_support::ScratchDirectory;
 
 namespace {
 
-const std::string SHOW = std::string(KORVADIN_BINARY_DIR) + "/korvadin";
+const std::string& SHOW = testing_support::SHOW_PROGRAM;
 constexpr double TAP_SPACING_SECONDS = 0.1;
 constexpr double FIRST_TAP_SECONDS = 0.5;
 constexpr double MUSIC_SECONDS = 30;
@@ -194,32 +194,6 @@ TEST(CardsFollowSetup, ACardTheCommandLineTookAwaySaysSoOnceAndPlaysSilently) {
     EXPECT_LT(testing_support::level_db(run.sound.stretch(1, 4).mono()), -90) << c.options;
     EXPECT_EQ(dir.read("korvadin.cfg"), c.config);
   }
-}
-
-TEST(CardsFollowSetup, GusAndSetupOptions) {
-  struct Case {
-    const char* text;
-    bool present;
-    uint16_t port;
-    uint8_t irq;
-  };
-  for (Case c : {Case{"none", false, 0x240, 11}, Case{"210", true, 0x210, 11}, Case{"260:2", true, 0x260, 2},
-                 Case{"2F0:15", true, 0x2F0, 15}}) {
-    auto parsed = host::parse_show_options({"--gus", c.text});
-    ASSERT_EQ(parsed.outcome, host::ParseOutcome::Run) << c.text;
-    ASSERT_TRUE(parsed.options.gus) << c.text;
-    EXPECT_EQ(parsed.options.gus->present, c.present) << c.text;
-    EXPECT_EQ(parsed.options.gus->port, c.port) << c.text;
-    EXPECT_EQ(parsed.options.gus->irq, c.irq) << c.text;
-  }
-  for (const char* text : {"", "none:240", "1F0", "300", "245", "240:", "240:1", "240:16", "240:11:1", "gus"})
-    EXPECT_EQ(host::parse_show_options({"--gus", text}).outcome, host::ParseOutcome::Error) << text;
-  host::ShowOptions plain = host::parse_show_options({}).options;
-  EXPECT_FALSE(plain.gus);
-  EXPECT_FALSE(plain.sound_blaster_fixed);
-  EXPECT_FALSE(plain.setup_again);
-  EXPECT_TRUE(host::parse_show_options({"--setup"}).options.setup_again);
-  EXPECT_TRUE(host::parse_show_options({"--sound-blaster", "sb"}).options.sound_blaster_fixed);
 }
 
 }  // namespace

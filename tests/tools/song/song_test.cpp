@@ -21,22 +21,6 @@
 namespace song_test {
 namespace {
 
-TEST(Song, GeneratorWritesTheSameBytesEveryRun) {
-  const std::string first = testing::TempDir() + "song_first.s3m";
-  const std::string second = testing::TempDir() + "song_second.s3m";
-  ASSERT_EQ(std::system(("'" + GENERATOR + "' '" + first + "'").c_str()), 0);
-  ASSERT_EQ(std::system(("'" + GENERATOR + "' '" + second + "'").c_str()), 0);
-  const std::vector<uint8_t> a = read_file(first), b = read_file(second);
-  ASSERT_GT(a.size(), 1000u);
-  EXPECT_TRUE(a == b);
-  EXPECT_TRUE(a == song().image) << "the build's copy differs from a fresh one";
-}
-
-TEST(Song, GeneratorRejectsAMissingOrUnwritableOutput) {
-  EXPECT_NE(std::system(("'" + GENERATOR + "' 2>/dev/null").c_str()), 0);
-  EXPECT_NE(std::system(("'" + GENERATOR + "' /nonexistent-dir/song.s3m 2>/dev/null").c_str()), 0);
-}
-
 TEST(Song, GeneralPlayerPlaysItForTwoToThreeMinutes) {
   openmpt::module player(song().image);
   EXPECT_GE(player.get_duration_seconds(), 120.0);

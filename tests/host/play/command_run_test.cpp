@@ -8,7 +8,7 @@
 namespace play_test {
 namespace {
 
-std::string player() { return std::string(KORVADIN_BINARY_DIR) + "/korvadin-play"; }
+const std::string& player() { return testing_support::PLAY_PROGRAM; }
 
 // Seconds of sound in a WAV written by --wav.
 double wav_seconds(const std::vector<uint8_t>& bytes) {

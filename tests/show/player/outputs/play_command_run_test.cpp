@@ -18,8 +18,8 @@ struct Played {
 Played play_command(const testing_support::ScratchDirectory& scratch, const std::string& device,
                     const std::string& options = "") {
   std::string wav = scratch.file(device + ".wav");
-  std::string command = std::string(KORVADIN_BINARY_DIR) + "/korvadin-play " + scratch.file("note.s3m") + " --device " +
-                        device + " " + options + " --headless --seconds 2 --wav " + wav + " 2>&1";
+  std::string command = testing_support::PLAY_PROGRAM + " " + scratch.file("note.s3m") + " --device " + device + " " +
+                        options + " --headless --seconds 2 --wav " + wav + " 2>&1";
   Played played{testing_support::run_command(command), 0, 0};
   testing_support::Sound sound = testing_support::read_wav(scratch.read(device + ".wav")).stretch(0.5, 1.9);
   std::vector<double> mono = sound.mono();

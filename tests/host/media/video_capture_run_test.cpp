@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "support/show_directory.h"
-#include "support/test_pc.h"
 
 using testing_support::prepare_show_directory;
 using testing_support::read_whole_file;
@@ -28,7 +27,10 @@ const std::string& SHOW = testing_support::SHOW_PROGRAM;
 
 // One retrace to the next: 800 dots times 449 lines at 25.175 MHz.
 constexpr double FRAME_SECONDS = 800.0 * 449 / 25'175'000;
-constexpr int VIDEO_WIDTH = 1440, VIDEO_HEIGHT = 1080;
+// The tests that compare pictures record at a small size: the scaler keeps every pixel a block
+// of whole pixels at any size, and the encode takes a fraction of the default 1440x1080's time.
+constexpr int VIDEO_WIDTH = 640, VIDEO_HEIGHT = 480;
+const std::string SMALL_VIDEO = " --video-size 640x480";
 
 bool have_ffmpeg() { return run_command("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") == 0; }
 
@@ -150,7 +152,9 @@ TEST(VideoCapture, LosslessFramesEqualTheShotsAndItsSoundEqualsTheWav) {
   const std::vector<double> times = {0.7, 3.59, 3.6, 3.75};
   std::string shots;
   for (double t : times) shots += " --shot " + std::to_string(t) + ":" + dir.file(std::to_string(t) + ".png");
-  ASSERT_EQ(run_show(dir, "--until 3.8 --video " + dir.file("v.mkv") + " --wav " + dir.file("s.wav") + shots), 0);
+  ASSERT_EQ(run_show(dir, "--until 3.8" + SMALL_VIDEO + " --video " + dir.file("v.mkv") + " --wav " +
+                              dir.file("s.wav") + shots),
+            0);
 
   auto fields = probe(dir.file("v.mkv"));
   EXPECT_EQ(fields["streams.stream.0.codec_name"], "ffv1");
@@ -186,7 +190,9 @@ TEST(VideoCapture, Mp4KeepsPicturesAndSoundOnTheShowsTimeLine) {
   std::string shots;
   for (size_t i = 0; i < times.size(); ++i)
     shots += " --shot " + std::to_string(times[i]) + ":" + dir.file(std::to_string(i) + ".png");
-  ASSERT_EQ(run_show(dir, "--until 3.8 --video " + dir.file("v.mp4") + " --wav " + dir.file("s.wav") + shots), 0);
+  ASSERT_EQ(run_show(dir, "--until 3.8" + SMALL_VIDEO + " --video " + dir.file("v.mp4") + " --wav " +
+                              dir.file("s.wav") + shots),
+            0);
 
   // Where the change falls in the show: between the last shot like the first and the next.
   int width = 0;

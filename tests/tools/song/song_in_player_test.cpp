@@ -19,6 +19,7 @@
 #include "show/player/sequencer.h"
 #include "show/program/memory_map.h"
 #include "song_file.h"
+#include "support/dos_memory.h"
 #include "support/test_pc.h"
 
 namespace song_test {
@@ -59,32 +60,17 @@ class SongInShowPlayer : public ::testing::Test {
     sp::reset_player();
   }
 
-  static machine::Registers dos(machine::Registers r) {
-    machine::pc().interrupt(0x21, r);
-    return r;
-  }
-
   // As the show does it: the program keeps its block, the module gets one of its own, then the
   // player is set up (and takes its buffers), loads the module and starts the song. The ring is
   // then mixed turn after turn until the song comes round, and `extra_turns` turns more.
   Rendering render(uint8_t device_byte, uint8_t rate_index, int extra_turns) {
     Rendering out;
     const std::vector<uint8_t>& image = song().image;
-    machine::Registers r;
-    r.ax = 0x4A00;
-    r.es = show::PSP_SEGMENT;
-    r.bx = show::PROGRAM_PARAGRAPHS;
-    dos(r);
-    r = {};
-    r.ax = 0x4800;
-    r.bx = static_cast<uint16_t>(image.size() / 16 + 1);
-    r = dos(r);
-    EXPECT_FALSE(r.carry) << "no room for the module";
-    if (r.carry) return out;
-    const uint16_t segment = r.ax;
-    machine::pc().copy_in(machine::FarPtr{segment, 0}, image.data(), image.size());
+    testing_support::shrink_program_block(show::PSP_SEGMENT, show::PROGRAM_PARAGRAPHS);
+    const uint16_t segment = testing_support::place_in_block(image);
+    if (!segment) return out;
 
-    r = {};
+    machine::Registers r;
     r.set_al(static_cast<uint8_t>(sp::PlayerFunction::Init));
     r.set_ah(device_byte);
     r.bx = static_cast<uint16_t>(SB_IRQ << 8 | rate_index);

@@ -16,6 +16,7 @@
 #include "show/player/mixer.h"
 #include "show/player/settings.h"
 #include "show/player/song.h"
+#include "support/dos_memory.h"
 #include "support/test_pc.h"
 #include "support/tone_analysis.h"
 
@@ -47,11 +48,7 @@ class OutputFixture : public ::testing::Test {
 
   OutputFixture() {
     sp::reset_player();
-    machine::Registers r;  // shrink the program's block so DOS can hand out memory
-    r.ax = 0x4A00;
-    r.es = PSP_SEGMENT;
-    r.bx = PROGRAM_PARAGRAPHS;
-    pc().interrupt(0x21, r);
+    testing_support::shrink_program_block(PSP_SEGMENT, PROGRAM_PARAGRAPHS);
   }
   ~OutputFixture() override { sp::reset_player(); }
 
@@ -75,17 +72,10 @@ class OutputFixture : public ::testing::Test {
 
   // PlayerLoad of the module's file image, placed in a DOS block of its own.
   bool load(const std::vector<uint8_t>& image) {
-    uint16_t paragraphs = uint16_t((image.size() + 15) / 16);
+    image_segment = testing_support::place_in_block(image);
     machine::Registers r;
-    r.ax = 0x4800;
-    r.bx = paragraphs;
-    pc().interrupt(0x21, r);
-    EXPECT_FALSE(r.carry);
-    image_segment = r.ax;
-    pc().copy_in(machine::FarPtr{image_segment, 0}, image.data(), image.size());
-    r = {};
     r.dx = image_segment;
-    r.cx = paragraphs;
+    r.cx = testing_support::paragraphs_for(image.size());
     return call(sp::PlayerFunction::Load, r);
   }
   bool load(const s3m::Module& module) { return load(s3m::write(module)); }

@@ -4,14 +4,15 @@
 
 #include <filesystem>
 
-#include "support/test_pc.h"
+#include "support/programs.h"
+#include "support/scratch_directory.h"
 
 using testing_support::run_command;
 using testing_support::ScratchDirectory;
 
 namespace {
 
-const std::string SHOW = std::string(KORVADIN_BINARY_DIR) + "/korvadin";
+const std::string& SHOW = testing_support::SHOW_PROGRAM;
 
 TEST(SetupCommand, ScriptedFirstRunWritesTheChoicesAndTheNextRunKeepsThem) {
   ScratchDirectory dir;
