@@ -25,6 +25,8 @@ struct ChannelView {
   // How loud the channel sounds now, 0..1 on a decibel scale (the terminal's meter); left at 0
   // unless asked for.
   float level = 0;
+
+  bool operator==(const ChannelView&) const = default;
 };
 
 struct PlayerView {
@@ -40,6 +42,8 @@ struct PlayerView {
   uint16_t tick_frames = 0;       // output frames of the tick now beginning
   uint8_t channel_count = 0;      // the channels played: the first `channel_count` of `channels`
   ChannelView channels[CHANNELS];
+
+  bool operator==(const PlayerView&) const = default;
 };
 
 // Whether `player_view` looks at the samples' bytes for each channel's level: a display wants it
