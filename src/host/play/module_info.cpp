@@ -6,7 +6,7 @@
 #include "host/play/s3m_file.h"
 #include "host/play/song_length.h"
 #include "host/play/status.h"
-#include "show/player/song.h"
+#include "show/player/view.h"
 
 namespace host {
 
@@ -40,14 +40,14 @@ std::string channels_text(const std::vector<uint8_t>& file) {
   std::string sides;
   int enabled = 0;
   for (int c = 0; c < sp::CHANNELS; ++c) {
-    uint8_t setting = get8(file, sp::module_header::CHANNEL_SETTINGS + size_t(c));
-    if (setting & sp::module_header::CHANNEL_DISABLED) continue;
+    uint8_t setting = get8(file, s3m_file::CHANNEL_SETTINGS + size_t(c));
+    if (setting & s3m_file::CHANNEL_DISABLED) continue;
     ++enabled;
     sides += format(" %d%s", c + 1, (setting & 0x7F) < SIDE_RIGHT_FIRST ? "L" : "R");
   }
   std::string text = std::to_string(enabled) + (enabled == 1 ? " channel:" : " channels:") + sides;
   for (int c = enabled; c < sp::CHANNELS; ++c)
-    if (!(get8(file, sp::module_header::CHANNEL_SETTINGS + size_t(c)) & sp::module_header::CHANNEL_DISABLED))
+    if (!(get8(file, s3m_file::CHANNEL_SETTINGS + size_t(c)) & s3m_file::CHANNEL_DISABLED))
       return text + format(" (the player plays channels 1 to %d: channel %d is not heard)", enabled, c + 1);
   return text;
 }
@@ -88,7 +88,7 @@ std::string instrument_line(const std::vector<uint8_t>& file, size_t index, cons
 
 std::string describe_module(const std::string& path, const std::vector<uint8_t>& bytes, const ModuleFile& module,
                             const PlayOptions& options) {
-  SongLength length = measure_song_length(module.image, device_mix_rate(options), options.device == PlayDevice::Gus);
+  SongLength length = measure_song_length(module.image, options);
   std::string text = path + "\n";
   text += "  title        " + module_title(bytes) + "\n";
   text += format("  size         %zu bytes; %zu as the player takes it\n", bytes.size(), module.image.size());

@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-#include "show/player/api.h"
-#include "show/player/mixer.h"
-#include "show/player/player_state.h"
-#include "show/player/sequencer.h"
-#include "show/player/settings.h"
-#include "show/player/song.h"
+#include "show/player/view.h"
 
 namespace host {
 
@@ -48,51 +43,40 @@ void PlayMonitor::forget_played_rows() {
   repeated_ = false;
 }
 
-namespace {
-double seconds_per_tick() { return 1.0 / std::max<uint16_t>(sp::song.ticks_per_second, 1); }
-}  // namespace
-
 void PlayMonitor::song_started() {
-  tick_frame_ = 0;
-  next_frame_ = sp::song.samples_left;
-  tick_seconds_ = 0;
-  this_tick_seconds_ = seconds_per_tick();
+  sp::PlayerView view = sp::player_view();
+  next_frame_ = view.tick_frames;
   if (trace_) {
-    fprintf(trace_, "# rate %u stereo %d channels %u\n", unsigned(sp::mix_rate), sp::flag_set(sp::flag::STEREO) ? 1 : 0,
-            unsigned(sp::song.channel_count));
-    write_state(0);
+    sp::SongView song = sp::song_view();
+    fprintf(trace_, "# rate %u stereo %d channels %u\n", unsigned(song.mix_rate), song.stereo ? 1 : 0,
+            unsigned(song.channel_count));
+    write_state(view);
   }
 }
 
 void PlayMonitor::tick_done() {
-  ++ticks_;
-  tick_frame_ = next_frame_;
-  next_frame_ += sp::song.samples_left;
-  tick_seconds_ += this_tick_seconds_;
-  this_tick_seconds_ = seconds_per_tick();
-  if (trace_ && tick_frame_ < end_frame()) write_state(ticks_);
+  sp::PlayerView view = sp::player_view();
+  uint64_t tick_frame = next_frame_;  // where the tick now beginning falls
+  next_frame_ += view.tick_frames;
+  if (trace_ && tick_frame < end_frame()) write_state(view);
 }
 
 void PlayMonitor::row_read(uint16_t order, uint8_t row) {
-  order_ = order;
-  row_ = row;
   ++rows_read_;
   // The row's notes sound from the tick boundary being processed (frame 0 for the first row).
-  uint64_t frame = next_frame_;
   if (!rows_played_.insert((uint32_t(order) << 8) | row).second && !repeated_) {
     repeated_ = true;
-    repeat_frame_ = frame;
-    repeat_tick_seconds_ = tick_seconds_ + this_tick_seconds_;
+    repeat_frame_ = next_frame_;
     repeat_time_ = clock_ ? clock_->now() : 0;
   }
 }
 
-void PlayMonitor::write_state(uint64_t tick) {
-  fprintf(trace_, "%llu %u %u %u %u %u", (unsigned long long)tick, unsigned(sp::song.next_order),
-          unsigned(sp::song.row), unsigned(sp::song.speed_countdown), unsigned(sp::song.speed),
-          unsigned(sp::song.ticks_per_second));
-  for (uint8_t c = 0; c < sp::song.channel_count && c < sp::CHANNELS; ++c) {
-    const sp::ChannelState& channel = sp::channels[c];
+void PlayMonitor::write_state(const sp::PlayerView& view) {
+  fprintf(trace_, "%llu %u %u %u %u %u", (unsigned long long)view.ticks, unsigned(view.next_order),
+          unsigned(view.next_row), unsigned(view.speed_countdown), unsigned(view.speed),
+          unsigned(view.ticks_per_second));
+  for (uint8_t c = 0; c < view.channel_count; ++c) {
+    const sp::ChannelView& channel = view.channels[c];
     fprintf(trace_, " %u/%u/%u/%u", unsigned(channel.period), unsigned(channel.volume), unsigned(channel.position),
             unsigned(channel.active));
   }

@@ -21,10 +21,7 @@
 #include "show/control/music.h"
 #include "show/control/play_module.h"
 #include "show/player/api.h"
-#include "show/player/mixer.h"
-#include "show/player/output_timing.h"
-#include "show/player/player_state.h"
-#include "show/player/song.h"
+#include "show/player/view.h"
 
 namespace host {
 
@@ -74,10 +71,10 @@ std::string failure_text(const show::ModulePlayResult& result, const PlayOptions
 
 // The order entry before or after `order` that holds a pattern; the player's jump wraps past
 // the end of the list, and before the first pattern there is only that pattern.
-uint16_t neighbour_order(uint16_t order, int direction) {
+uint16_t neighbour_order(const std::vector<uint8_t>& orders, uint16_t order, int direction) {
   if (direction > 0) return uint16_t(order + 1);
-  for (int k = int(order) - 1; k >= 0; --k) {
-    uint8_t entry = sp::order_entry(uint16_t(k));
+  for (int k = std::min<int>(order, int(orders.size())) - 1; k >= 0; --k) {
+    uint8_t entry = orders[size_t(k)];
     if (entry != sp::ORDER_MARKER && entry != sp::ORDER_END) return uint16_t(k);
   }
   return order;
@@ -85,7 +82,7 @@ uint16_t neighbour_order(uint16_t order, int direction) {
 
 // The length of the song said before it plays, where it matters: when it is longer than a
 // headless render goes, or not known.
-std::string length_note(const SongLength& length, const PlayOptions& options) {
+std::string length_note(const sp::SongLength& length, const PlayOptions& options) {
   if (options.seconds || !length.playable) return "";
   double cap = options.headless_cap_seconds;
   bool capped = options.headless && (options.loop || !length.known || length.seconds > cap);
@@ -109,7 +106,7 @@ FILE* with_player_reset(FILE* trace) {
 class Session {
  public:
   Session(const ModuleJob& job, const PlayOptions& options, PlayHost& host, const ModuleFile& module,
-          const SongLength& length, FILE* trace, WavWriter& wav)
+          const sp::SongLength& length, FILE* trace, WavWriter& wav)
       : job_(job),
         options_(options),
         host_(host),
@@ -149,13 +146,14 @@ class Session {
   machine::Time now() const { return machine_.clock.now(); }
 
   void started() {
+    song_ = sp::song_view();
     start_time_ = now();
     // What came before the music is not kept (the host mixer's output runs a fixed latency
     // behind the clock).
     take_sound(start_time_ + machine::AudioMixer::LATENCY, false);
     if (limit_seconds_) {
       limit_time_ = start_time_ + machine::from_seconds(*limit_seconds_);
-      monitor_.set_end_frame(uint64_t(std::llround(*limit_seconds_ * sp::mix_rate)));
+      monitor_.set_end_frame(uint64_t(std::llround(*limit_seconds_ * song_.mix_rate)));
     }
     next_flush_ = now() + AUDIO_FLUSH_PERIOD;
   }
@@ -246,10 +244,10 @@ class Session {
       case PlayKey::NextOrder:
       case PlayKey::PreviousOrder: {
         // Twice before the next row: the second goes on from where the first went.
-        uint16_t from = jumped_ && monitor_.rows_read() == rows_at_jump_ ? jump_target_ : monitor_.order();
-        jump_target_ = neighbour_order(from, key == PlayKey::NextOrder ? 1 : -1);
+        uint16_t from = jumped_ && monitor_.rows_read() == rows_at_jump_ ? jump_target_ : sp::player_view().order;
+        jump_target_ = neighbour_order(song_.orders, from, key == PlayKey::NextOrder ? 1 : -1);
         show::jump_music(uint8_t(jump_target_));
-        jump_target_ = uint16_t(sp::song.next_order - 1);
+        jump_target_ = uint16_t(sp::player_view().next_order - 1);
         jumped_ = true;
         rows_at_jump_ = monitor_.rows_read();
         monitor_.forget_played_rows();
@@ -270,7 +268,7 @@ class Session {
 
   void show(bool paused) {
     PlayStatus status;
-    status.title = module_title(module_.image);
+    status.title = printable_title(song_.title);
     status.file = job_.path;
     status.module_number = job_.number;
     status.module_count = job_.count;
@@ -288,7 +286,7 @@ class Session {
     status.paused = paused;
     status.rendering = options_.headless;
     status.gain_db = host_.gain_db;
-    read_player_status(status, monitor_.order(), monitor_.row(), card_voices());
+    read_player_status(status, song_);
     host_.console->show(status);
   }
 
@@ -296,10 +294,11 @@ class Session {
   const PlayOptions& options_;
   PlayHost& host_;
   const ModuleFile& module_;
-  const SongLength& length_;
+  const sp::SongLength& length_;
   WavWriter& wav_;
   machine::Machine machine_;
   PlayMonitor monitor_;
+  sp::SongView song_;  // taken when the song starts
   std::vector<int16_t> sound_;
   std::optional<double> limit_seconds_;
   machine::Time start_time_ = 0;
@@ -331,7 +330,7 @@ SessionEnd run_play_session(const ModuleJob& job, const PlayOptions& options, Pl
   if (!read_module_file(path, module, reason)) return fail(reason);
   for (const std::string& notice : module.notices) say(host, "korvadin-play: " + path + ": " + notice);
 
-  SongLength length = measure_song_length(module.image, device_mix_rate(options), options.device == PlayDevice::Gus);
+  sp::SongLength length = measure_song_length(module.image, options);
   std::string note = length_note(length, options);
   if (!note.empty()) say(host, "korvadin-play: " + path + ": " + note);
 

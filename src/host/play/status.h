@@ -1,5 +1,5 @@
-// What the display shows of the player while it plays, read from the player's own records
-// through its headers: position, tempo and speed, and how loud each channel sounds.
+// What the display shows of the player while it plays, from the player's view (show/player/
+// view.h): position, tempo and speed, and how loud each channel sounds.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "host/play/display.h"
+#include "show/player/view.h"
 
 namespace host {
 
-// Order, pattern, row, tempo, speed and the channels' levels of the song the player is playing;
-// `order` and `row` are those of the row read last. On the UltraSound (`card_voices`) the card
-// keeps the sample positions, so a channel's level follows its volume and its sample's start.
-void read_player_status(PlayStatus& status, uint16_t order, uint8_t row, bool card_voices);
+// Order, pattern, row, tempo, speed and the channels' levels of `song` as the player plays it
+// now; the order and row are those of the row read last.
+void read_player_status(PlayStatus& status, const show::player::SongView& song);
+
+// A name as stored in a module, in printable ASCII without the spaces around it.
+std::string printable_title(const std::string& stored);
 
 // The song's name from the module header, in printable ASCII.
 std::string module_title(const std::vector<uint8_t>& image);

@@ -58,6 +58,8 @@ void player_call(Registers& registers) {
 
 uint16_t player_flags_word() { return player_flags; }
 
+machine::Time output_duration(uint64_t frames) { return output().duration(frames); }
+
 void PlayerNop(Registers&) {}
 
 void PlayerInit(Registers& r) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "machine/pc.h"
+#include "machine/time.h"
 
 namespace show::player {
 
@@ -79,6 +80,13 @@ void PlayerJump(machine::Registers& registers);
 // changes, when the player's output does not hold the timer; the program then programs the timer
 // itself. A null service takes it back; PlayerStop does too.
 bool PlayerShareTimer(machine::FarPtr service, uint16_t divisor);
+
+// How long the output that PlayerStart began takes to play `frames` mixed frames: the Sound
+// Blasters take a byte (a sample of one side) per their time constant, the timer-driven outputs
+// a frame per timer period. The UltraSound plays the card's own voices and has no such figure
+// (0). The one place that knows, so a program that waits for a frame to sound need not work it
+// out again.
+machine::Time output_duration(uint64_t frames);
 
 // The flags word as it stands (for a program that wants to know whether the output runs).
 uint16_t player_flags_word();

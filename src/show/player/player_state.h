@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "show/player/mix_loop.h"
 #include "show/player/mixer.h"
@@ -71,6 +72,22 @@ inline constexpr SavedIrqVector& saved_irq_vector = player_state.saved_irq_vecto
 inline constexpr uint16_t& sb_microseconds_per_byte = player_state.sb_microseconds_per_byte;
 inline constexpr uint16_t& soft_play_position = player_state.soft_play_position;
 inline constexpr uint16_t& sample_divisor = player_state.sample_divisor;
+
+// Makes `record` the player's state while it lives; the player's own record waits aside, untouched,
+// and is back as it was at the end. For a run of the sequencer that must not disturb the song the
+// player may be playing (measure_song_length). The player's code names its fields through the
+// references above, fixed at build time, so the switch exchanges the records' contents. Nothing
+// may reach the PC inside the switch, so no interrupt can run the player on the wrong record.
+class PlayerStateSwitch {
+ public:
+  explicit PlayerStateSwitch(PlayerState& record) : record_(record) { std::swap(player_state, record_); }
+  ~PlayerStateSwitch() { std::swap(player_state, record_); }
+  PlayerStateSwitch(const PlayerStateSwitch&) = delete;
+  PlayerStateSwitch& operator=(const PlayerStateSwitch&) = delete;
+
+ private:
+  PlayerState& record_;
+};
 
 inline bool flag_set(uint16_t bit) { return (player_flags & bit) != 0; }
 

@@ -165,11 +165,14 @@ void play_tick() {
   player_flags &= uint16_t(~flag::ROW_JUST_READ);
   song.speed_countdown = uint16_t(song.speed_countdown - 1);
   if (song.speed_countdown == 0) read_row();
+  ++song.ticks_done;
   notify(SequencerEvent::TickDone);
 }
 
 void read_row() {
-  if (row_observer) row_observer(uint16_t(song.next_order - 1), song.row);
+  song.playing_order = uint16_t(song.next_order - 1);
+  song.playing_row = song.row;
+  if (row_observer) row_observer(song.playing_order, song.playing_row);
   player_flags |= flag::ROW_JUST_READ;
   for (ChannelState& channel : channels) {
     channel.command = 0;

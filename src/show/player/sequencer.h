@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "show/player/view.h"
+
 namespace show::player {
 
 // Periods of the semitones C to B for octave 4 at a C2Spd of 8,363.
@@ -27,13 +29,6 @@ void apply_pitch(uint8_t channel, uint16_t period);
 // The Gravis UltraSound voice follows the channel's volume; the mixer reads it directly.
 void apply_volume(uint8_t channel);
 
-// Hooks for a program that watches the player (a trace, a position display, a song-end test).
-// They are plain function pointers, called at interrupt level like the sequencer itself.
-enum class SequencerEvent : uint8_t { SongStarted, TickDone };
-using SequencerObserver = void (*)(SequencerEvent event);
-// Called at the start of every row read with the order entry being played and the row number.
-using RowObserver = void (*)(uint16_t order, uint8_t row);
-void set_sequencer_observer(SequencerObserver observer);
-void set_row_observer(RowObserver observer);
+// The hooks for a program that watches the player are in view.h.
 
 }  // namespace show::player

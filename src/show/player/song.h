@@ -6,14 +6,13 @@
 
 #include <cstdint>
 
+#include "show/player/view.h"
+
 namespace show::player {
 
-constexpr int CHANNELS = 32;
+// CHANNELS, ORDER_MARKER and ORDER_END are in view.h.
 constexpr int INSTRUMENT_SLOTS = 99;  // there is one `c2spd` slot per instrument number 1..99
 constexpr uint8_t ROWS_PER_PATTERN = 64;
-
-constexpr uint8_t ORDER_MARKER = 0xFE;  // skipped
-constexpr uint8_t ORDER_END = 0xFF;     // the song goes on from the first entry
 
 // Note bytes besides (octave << 4) | semitone.
 constexpr uint8_t NOTE_NONE = 0xFF;
@@ -85,6 +84,9 @@ struct SongState {
   uint16_t pattern_offset = 0;    // offset in that pattern of the next row to read
   uint16_t next_order = 0;        // order entry after the one being played
   uint8_t row = 0;                // rows read so far from the current pattern
+  uint16_t playing_order = 0;     // the order entry the row read last came from
+  uint8_t playing_row = 0;        // and that row's number
+  uint64_t ticks_done = 0;        // since the player was reset
 };
 
 // Bits of `ChannelState::voice_requests`, acted on by the Gravis UltraSound output.
