@@ -42,8 +42,8 @@ bool WavOutput::open(const std::string& path) { return wav_.open(path, machine::
 
 bool WavOutput::close() { return !wav_.is_open() || wav_.close(); }
 
-bool VideoOutput::start(const std::string& path, int width, int height, machine::FrontPanel& panel,
-                        bool failure_ends_run, std::string& error) {
+bool VideoOutput::open(const std::string& path, int width, int height, machine::FrontPanel& panel,
+                       bool failure_ends_run, std::string& error) {
   panel_ = &panel;
   failure_ends_run_ = failure_ends_run;
   recording_ = recorder_.start(path, width, height, panel.sound_frames_taken(), error);

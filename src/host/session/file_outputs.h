@@ -59,8 +59,8 @@ class VideoOutput : public PictureOutput, public SoundOutput {
   // Creates the file; the recording starts with the sound and the retrace that come next. With
   // `failure_ends_run` the encoder giving up (a full disk, say) switches the machine off; the
   // reason comes from finish().
-  bool start(const std::string& path, int width, int height, machine::FrontPanel& panel, bool failure_ends_run,
-             std::string& error);
+  bool open(const std::string& path, int width, int height, machine::FrontPanel& panel, bool failure_ends_run,
+            std::string& error);
 
   bool wants_picture(const machine::FrontPanel::Retrace&) override { return recording_; }
   void picture(const machine::FrontPanel::Retrace& retrace, const Picture& picture) override;

@@ -27,7 +27,7 @@ void LiveRecording::start(Session& session) { panel_ = &session.panel(); }
 void LiveRecording::start_file(const std::string& path) {
   auto recording = std::make_unique<VideoOutput>();
   std::string error;
-  if (!recording->start(path, width_, height_, *panel_, false, error)) {
+  if (!recording->open(path, width_, height_, *panel_, false, error)) {
     fprintf(stderr, "korvadin: %s\n", error.c_str());
     failed_ = true;
     return;

@@ -37,7 +37,7 @@ int run_show_session(const ShowOptions& options, FrontEnd* front_end, ShowReport
   VideoOutput video;
   if (options.video_path && !front_end) {
     std::string error;
-    if (!video.start(*options.video_path, options.video_width, options.video_height, panel, true, error)) {
+    if (!video.open(*options.video_path, options.video_width, options.video_height, panel, true, error)) {
       fprintf(stderr, "korvadin: %s\n", error.c_str());
       return 1;
     }
