@@ -50,7 +50,9 @@ int FrontPanel::sound_rate_hz() { return AudioMixer::OUTPUT_RATE_HZ; }
 
 void FrontPanel::take_sound(Time until, std::vector<int16_t>& frames) { machine_.audio.render(until, frames); }
 
-void FrontPanel::finish_sound(std::vector<int16_t>& frames) { machine_.audio.finish(now(), frames); }
+Time FrontPanel::sound_latency() { return AudioMixer::LATENCY; }
+
+void FrontPanel::finish_sound(Time until, std::vector<int16_t>& frames) { machine_.audio.finish(until, frames); }
 
 int64_t FrontPanel::sound_frames_taken() const { return machine_.audio.frames_rendered(); }
 

@@ -47,11 +47,13 @@ class FrontPanel {
   // The keyboard: scan-code bytes as the keyboard controller receives them.
   void send_keys(const std::vector<uint8_t>& scan_bytes);
 
-  // The sound: interleaved stereo at the host mixer's rate, for all time up to `until` less the
-  // mixer's latency; finish_sound() empties the converters at the end of a run.
+  // The sound: interleaved stereo at the host mixer's rate, for all time up to `until` less
+  // sound_latency(); finish_sound() empties the converters at the end of a run and gives the
+  // sound up to `until` itself.
   static int sound_rate_hz();
+  static Time sound_latency();
   void take_sound(Time until, std::vector<int16_t>& frames);
-  void finish_sound(std::vector<int16_t>& frames);
+  void finish_sound(Time until, std::vector<int16_t>& frames);
   int64_t sound_frames_taken() const;
 
   // The power switch.

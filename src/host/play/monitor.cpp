@@ -67,7 +67,7 @@ void PlayMonitor::row_read(uint16_t order, uint8_t row) {
   if (!rows_played_.insert((uint32_t(order) << 8) | row).second && !repeated_) {
     repeated_ = true;
     repeat_frame_ = next_frame_;
-    repeat_time_ = clock_ ? clock_->now() : 0;
+    repeat_time_ = panel_ ? panel_->now() : 0;
   }
 }
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "machine/clock.h"
+#include "machine/front_panel.h"
 #include "show/player/view.h"
 
 namespace host {
@@ -34,7 +34,7 @@ class PlayMonitor {
   // The virtual time at which the repeated row was read (for an output whose ticks are not
   // counted in frames).
   int64_t repeat_time() const { return repeat_time_; }
-  void set_clock(const machine::Clock* clock) { clock_ = clock; }
+  void set_panel(const machine::FrontPanel* panel) { panel_ = panel; }
   // After a jump the listener chose, the song plays on until a row comes round again from there.
   void forget_played_rows();
 
@@ -56,7 +56,7 @@ class PlayMonitor {
   bool repeated_ = false;
   uint64_t repeat_frame_ = 0;
   int64_t repeat_time_ = 0;
-  const machine::Clock* clock_ = nullptr;
+  const machine::FrontPanel* panel_ = nullptr;
   uint64_t rows_read_ = 0;
   std::unordered_set<uint32_t> rows_played_;
 };

@@ -4,17 +4,19 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/audio/live_audio.h"
 #include "host/audio/sinc_resampler.h"
-#include "host/media/wav_writer.h"
 #include "host/play/console.h"
 #include "host/play/module_file.h"
 #include "host/play/monitor.h"
 #include "host/play/song_length.h"
 #include "host/play/status.h"
+#include "host/session/file_outputs.h"
+#include "host/session/session.h"
 #include "host/session/stop_signals.h"
 #include "machine/machine.h"
 #include "machine/sb_dsp.h"
@@ -101,21 +103,40 @@ FILE* with_player_reset(FILE* trace) {
   return trace;
 }
 
+// The audio device as one of the run's sound outputs. A run cut short by the listener or a
+// signal ends in the file only: the device would hold the program up for as long as it plays.
+class DeviceSound : public SoundOutput {
+ public:
+  explicit DeviceSound(LiveAudio& audio) : audio_(audio) {}
+  void sound(const std::vector<int16_t>& frames) override {
+    if (!cut_short) audio_.play(frames);
+  }
+  bool cut_short = false;
+
+ private:
+  LiveAudio& audio_;
+};
+
 // One module's run: the virtual PC, its sound to the WAV and the device, the trace, and the
 // listener's keys and display.
-class Session {
+class ModuleRun {
  public:
-  Session(const ModuleJob& job, const PlayOptions& options, PlayHost& host, const ModuleFile& module,
-          const sp::SongLength& length, FILE* trace, WavWriter& wav)
+  ModuleRun(const ModuleJob& job, const PlayOptions& options, PlayHost& host, const ModuleFile& module,
+            const sp::SongLength& length, FILE* trace, WavOutput& wav)
       : job_(job),
         options_(options),
         host_(host),
         module_(module),
         length_(length),
-        wav_(wav),
-        machine_(machine_for(options)),
+        session_(machine_for(options)),
         monitor_(with_player_reset(trace)) {
-    monitor_.set_clock(&machine_.clock);
+    session_.leave_sound_to_program();
+    session_.add(wav);
+    if (host.live) {
+      device_.emplace(*host.live);
+      session_.add(*device_);
+    }
+    monitor_.set_panel(&session_.panel());
     monitor_.set_stop_at_repeat(!options.loop);
     if (options.seconds)
       limit_seconds_ = *options.seconds;
@@ -131,7 +152,7 @@ class Session {
                                     .port = device_port(options_),
                                     .image = module_.image};
     show::ModulePlayResult result;
-    machine_.run_program([&] {
+    session_.run([&] {
       result = show::play_module(
           request, [this] { started(); }, [this] { return keep_playing(); });
     });
@@ -143,14 +164,14 @@ class Session {
 
  private:
   bool card_voices() const { return options_.device == PlayDevice::Gus; }
-  machine::Time now() const { return machine_.clock.now(); }
+  machine::Time now() { return session_.panel().now(); }
 
   void started() {
     song_ = sp::song_view();
     start_time_ = now();
     // What came before the music is not kept (the host mixer's output runs a fixed latency
     // behind the clock).
-    take_sound(start_time_ + machine::AudioMixer::LATENCY, false);
+    session_.take_sound(start_time_ + machine::FrontPanel::sound_latency(), false);
     if (limit_seconds_) {
       limit_time_ = start_time_ + machine::from_seconds(*limit_seconds_);
       monitor_.set_end_frame(uint64_t(std::llround(*limit_seconds_ * song_.mix_rate)));
@@ -158,20 +179,9 @@ class Session {
     next_flush_ = now() + AUDIO_FLUSH_PERIOD;
   }
 
-  void take_sound(machine::Time until, bool keep) {
-    sound_.clear();
-    machine_.audio.render(until, sound_);
-    if (keep) hand_on_sound();
-  }
-
-  void hand_on_sound() {
-    wav_.write(sound_);
-    if (host_.live) host_.live->play(sound_);
-  }
-
   // The song ends where its first repeated row would sound: on a software output one turn of
   // the ring after it was mixed, on the card's own voices when its tick comes.
-  machine::Time end_time() const {
+  machine::Time end_time() {
     machine::Time end = limit_time_;
     if (!options_.loop && monitor_.repeated())
       end = std::min(end,
@@ -183,7 +193,7 @@ class Session {
     machine::Time end = end_time();
     if (now() >= end || ending()) return finish(std::min(now(), end));
     if (now() >= next_flush_) {
-      take_sound(now(), true);
+      session_.take_sound(now());
       next_flush_ = now() + AUDIO_FLUSH_PERIOD;
       listen();
       if (ending()) return finish(now());
@@ -192,7 +202,8 @@ class Session {
     // Where the sound is taken decides how it is cut into the pieces the converters take, and so
     // every byte of it: it is taken at the first of the Sound Blaster's sample times at or after
     // the moment due, whether or not anything else happens there.
-    if (machine_.sound_blaster) machine_.wake_by(machine_.sound_blaster->next_sample_time(std::min(next_flush_, end)));
+    machine::Machine& pc = session_.machine();
+    if (pc.sound_blaster) pc.wake_by(pc.sound_blaster->next_sample_time(std::min(next_flush_, end)));
     return true;
   }
 
@@ -204,12 +215,8 @@ class Session {
 
   // The last stretch, with what is still inside the mixer's converters; false, for the program.
   bool finish(machine::Time until) {
-    sound_.clear();
-    machine_.audio.finish(until, sound_);
-    // Cut short by the listener or a signal, the end goes to the file only: the device would
-    // hold the program up for as long as it plays.
-    wav_.write(sound_);
-    if (host_.live && end_ == SessionEnd::Finished) host_.live->play(sound_);
+    if (device_ && end_ != SessionEnd::Finished) device_->cut_short = true;
+    session_.finish_sound(until);
     if (host_.console && host_.console->displays()) show(false);
     return false;
   }
@@ -295,11 +302,10 @@ class Session {
   PlayHost& host_;
   const ModuleFile& module_;
   const sp::SongLength& length_;
-  WavWriter& wav_;
-  machine::Machine machine_;
+  Session session_;
+  std::optional<DeviceSound> device_;
   PlayMonitor monitor_;
   sp::SongView song_;  // taken when the song starts
-  std::vector<int16_t> sound_;
   std::optional<double> limit_seconds_;
   machine::Time start_time_ = 0;
   machine::Time limit_time_ = machine::Clock::NEVER;
@@ -339,19 +345,18 @@ SessionEnd run_play_session(const ModuleJob& job, const PlayOptions& options, Pl
     trace.reset(fopen(job.trace_path->c_str(), "w"));
     if (!trace) return fail("cannot write " + *job.trace_path);
   }
-  WavWriter wav;
-  if (job.wav_path && !wav.open(*job.wav_path, machine::AudioMixer::OUTPUT_RATE_HZ, 2))
-    return fail("cannot write " + *job.wav_path);
+  WavOutput wav;
+  if (job.wav_path && !wav.open(*job.wav_path)) return fail("cannot write " + *job.wav_path);
 
-  Session session(job, options, host, module, length, trace.get(), wav);
-  std::string failure = failure_text(session.run(), options, module.image.size());
+  ModuleRun run(job, options, host, module, length, trace.get(), wav);
+  std::string failure = failure_text(run.run(), options, module.image.size());
   if (!failure.empty()) return fail(failure);
-  if (job.wav_path && !wav.close()) return fail("cannot write " + *job.wav_path);
+  if (!wav.close()) return fail("cannot write " + *job.wav_path);
   if (trace) {
     bool written = fflush(trace.get()) == 0 && !ferror(trace.get());
     if (fclose(trace.release()) != 0 || !written) return fail("cannot write " + *job.trace_path);
   }
-  return session.end();
+  return run.end();
 }
 
 }  // namespace host

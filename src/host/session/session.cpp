@@ -19,10 +19,21 @@ void Session::hand_on_sound() {
   for (SoundOutput* output : sounds_) output->sound(sound_);
 }
 
-void Session::take_sound() {
+void Session::take_sound(machine::Time until, bool keep) {
   sound_.clear();
-  panel().take_sound(panel().now(), sound_);
+  panel().take_sound(until, sound_);
+  if (keep) hand_on_sound();
+}
+
+void Session::finish_sound(machine::Time until) {
+  sound_.clear();
+  panel().finish_sound(until, sound_);
   hand_on_sound();
+  sound_finished_ = true;
+}
+
+void Session::feed() {
+  take_sound(panel().now());
   for (InputSource* input : inputs_) input->poll(panel());
 }
 
@@ -31,7 +42,7 @@ void Session::retrace(const machine::FrontPanel::Retrace& retrace) {
   if (report_.retraces == 1 || retrace.version != last_retrace_version_) ++report_.changed_retraces;
   last_retrace_version_ = retrace.version;
 
-  if (sound_period_ == 0) take_sound();
+  if (sound_period_ == 0) feed();
   wanting_.clear();
   for (PictureOutput* output : pictures_)
     if (output->wants_picture(retrace)) wanting_.push_back(output);
@@ -43,17 +54,17 @@ void Session::retrace(const machine::FrontPanel::Retrace& retrace) {
 int Session::run(const std::function<void()>& program) {
   machine::FrontPanel& front = panel();
   front.on_retrace([this](const machine::FrontPanel::Retrace& retrace) { this->retrace(retrace); });
-  if (sound_period_ > 0) front.every(sound_period_, [this] { take_sound(); });
+  if (sound_period_ > 0 && sound_period_ != machine::Clock::NEVER) front.every(sound_period_, [this] { feed(); });
   for (PictureOutput* output : pictures_) output->start(*this);
   for (InputSource* input : inputs_) input->start(*this);
 
   int status = machine_.run_program(program);
 
-  sound_.clear();
-  front.finish_sound(sound_);
-  hand_on_sound();
-  const Picture& last = picture_now();
-  for (PictureOutput* output : pictures_) output->end(last);
+  if (!sound_finished_) finish_sound(front.now());
+  if (!pictures_.empty()) {
+    const Picture& last = picture_now();
+    for (PictureOutput* output : pictures_) output->end(last);
+  }
   return status;
 }
 

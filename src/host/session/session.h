@@ -29,6 +29,15 @@ class Session {
   void add(InputSource& input) { inputs_.push_back(&input); }
   // Sound is taken every `period` of virtual time; with 0 (the default) at every retrace.
   void set_sound_period(machine::Time period) { sound_period_ = period; }
+  // The program running on the machine says when the sound is taken, by take_sound().
+  void leave_sound_to_program() { sound_period_ = machine::Clock::NEVER; }
+
+  // For a program that takes its sound at moments of its own rather than the session's period:
+  // the sound up to `until` (less the mixer's latency) to every sound output, or dropped.
+  void take_sound(machine::Time until, bool keep = true);
+  // The last stretch up to `until`, with what is still inside the converters; the end of the
+  // run then adds nothing.
+  void finish_sound(machine::Time until);
 
   // The screen as it is now, scanned only when it changed since the last scan.
   const Picture& picture_now();
@@ -46,7 +55,7 @@ class Session {
 
  private:
   void retrace(const machine::FrontPanel::Retrace& retrace);
-  void take_sound();
+  void feed();  // the sound up to now, then a look at the inputs
   void hand_on_sound();
 
   machine::Machine machine_;
@@ -55,6 +64,7 @@ class Session {
   std::vector<InputSource*> inputs_;
   machine::Time sound_period_ = 0;
   std::vector<int16_t> sound_;
+  bool sound_finished_ = false;
   std::vector<PictureOutput*> wanting_;
   Picture current_;
   bool scanned_ = false;

@@ -80,12 +80,22 @@ TEST(Session, ScansOncePerChangedRetraceAndHandsEveryOutputTheSamePicture) {
 }
 
 TEST(Session, NobodyWantingAPictureScansNothing) {
+  struct NeverWants : host::PictureOutput {
+    bool wants_picture(const Retrace&) override { return false; }
+    void picture(const Retrace&, const host::Picture&) override { ADD_FAILURE() << "a picture nobody wanted"; }
+    void end(const host::Picture& last) override { ended_with = last.frame.get(); }
+    const machine::Frame* ended_with = nullptr;
+  } never;
   host::Session session(quiet_machine());
-  Recorded sound;
-  session.add(sound);
+  session.add(never);
   session.run([&] { changing_screen(session.machine(), 30); });
   EXPECT_GT(session.report().retraces, 20u);
   EXPECT_EQ(session.report().scans, 1u);  // only the screen as left, for the end
+  EXPECT_NE(never.ended_with, nullptr);
+
+  host::Session without_pictures(quiet_machine());
+  without_pictures.run([&] { changing_screen(without_pictures.machine(), 30); });
+  EXPECT_EQ(without_pictures.report().scans, 0u);
 }
 
 TEST(Session, EverySoundOutputHearsTheSameAsTheOthers) {
