@@ -46,11 +46,7 @@ void FrontPanel::send_keys(const std::vector<uint8_t>& scan_bytes) {
   for (uint8_t byte : scan_bytes) machine_.keyboard->send(byte);
 }
 
-int FrontPanel::sound_rate_hz() { return AudioMixer::OUTPUT_RATE_HZ; }
-
 void FrontPanel::take_sound(Time until, std::vector<int16_t>& frames) { machine_.audio.render(until, frames); }
-
-Time FrontPanel::sound_latency() { return AudioMixer::LATENCY; }
 
 void FrontPanel::finish_sound(Time until, std::vector<int16_t>& frames) { machine_.audio.finish(until, frames); }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/audio_mixer.h"
 #include "machine/clock.h"
 #include "machine/frame.h"
 #include "machine/time.h"
@@ -48,10 +49,10 @@ class FrontPanel {
   void send_keys(const std::vector<uint8_t>& scan_bytes);
 
   // The sound: interleaved stereo at the host mixer's rate, for all time up to `until` less
-  // sound_latency(); finish_sound() empties the converters at the end of a run and gives the
+  // SOUND_LATENCY; finish_sound() empties the converters at the end of a run and gives the
   // sound up to `until` itself.
-  static int sound_rate_hz();
-  static Time sound_latency();
+  static constexpr int SOUND_RATE_HZ = AudioMixer::OUTPUT_RATE_HZ;
+  static constexpr Time SOUND_LATENCY = AudioMixer::LATENCY;
   void take_sound(Time until, std::vector<int16_t>& frames);
   void finish_sound(Time until, std::vector<int16_t>& frames);
   int64_t sound_frames_taken() const;

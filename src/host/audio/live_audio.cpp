@@ -7,13 +7,13 @@
 #include <cmath>
 #include <thread>
 
-#include "machine/audio_mixer.h"
+#include "machine/front_panel.h"
 
 namespace host {
 
 namespace {
 
-constexpr int RATE_HZ = machine::AudioMixer::OUTPUT_RATE_HZ;
+constexpr int RATE_HZ = machine::FrontPanel::SOUND_RATE_HZ;
 constexpr size_t QUEUE_AHEAD_FRAMES = size_t(RATE_HZ) * LiveAudio::QUEUE_AHEAD_MS / 1000;
 constexpr size_t QUEUE_MOST_FRAMES = 4 * QUEUE_AHEAD_FRAMES;
 constexpr size_t PIECE_FRAMES = size_t(RATE_HZ) * 5 / 1000;

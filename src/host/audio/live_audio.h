@@ -15,7 +15,7 @@
 #include "host/audio/audio_fifo.h"
 #include "host/audio/drift_corrector.h"
 #include "host/sdl/audio_calls.h"
-#include "machine/audio_mixer.h"
+#include "machine/front_panel.h"
 
 namespace host {
 
@@ -65,7 +65,7 @@ class LiveAudio {
   SDL_AudioDeviceID device_ = 0;
   int device_frames_ = DEVICE_FRAMES;
   AudioFifo fifo_;
-  DriftCorrector corrector_{size_t(machine::AudioMixer::OUTPUT_RATE_HZ) * QUEUE_AHEAD_MS / 1000};
+  DriftCorrector corrector_{size_t(machine::FrontPanel::SOUND_RATE_HZ) * QUEUE_AHEAD_MS / 1000};
   std::vector<int16_t> corrected_;
   std::vector<int16_t> scaled_;
   double gain_ = 1.0;

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "machine/audio_mixer.h"
+#include "machine/front_panel.h"
 #include "machine/vga.h"
 
 namespace host {
@@ -36,7 +36,7 @@ bool VideoRecorder::start(const std::string& path, int width, int height, int64_
   format.height = height;
   format.ticks_per_second = TICKS_PER_SECOND;
   format.ticks_per_frame = TICKS_PER_FRAME;
-  format.sample_rate_hz = machine::AudioMixer::OUTPUT_RATE_HZ;
+  format.sample_rate_hz = machine::FrontPanel::SOUND_RATE_HZ;
   if (!encoder_.open(path, format, error)) return false;
   // The file's time 0 is the first sound sample it gets; the pictures keep their distance to it.
   origin_ticks_ = (first_sound_frame * TICKS_PER_SECOND + format.sample_rate_hz / 2) / format.sample_rate_hz;

@@ -171,7 +171,7 @@ class ModuleRun {
     start_time_ = now();
     // What came before the music is not kept (the host mixer's output runs a fixed latency
     // behind the clock).
-    session_.take_sound(start_time_ + machine::FrontPanel::sound_latency(), false);
+    session_.take_sound(start_time_ + machine::FrontPanel::SOUND_LATENCY, false);
     if (limit_seconds_) {
       limit_time_ = start_time_ + machine::from_seconds(*limit_seconds_);
       monitor_.set_end_frame(uint64_t(std::llround(*limit_seconds_ * song_.mix_rate)));

@@ -38,7 +38,7 @@ void Shots::end(const Picture& last) {
     if (!taken_[i]) write(i);
 }
 
-bool WavOutput::open(const std::string& path) { return wav_.open(path, machine::FrontPanel::sound_rate_hz(), 2); }
+bool WavOutput::open(const std::string& path) { return wav_.open(path, machine::FrontPanel::SOUND_RATE_HZ, 2); }
 
 bool WavOutput::close() { return !wav_.is_open() || wav_.close(); }
 

@@ -11,11 +11,11 @@
 #include "host/audio/drift_corrector.h"
 #include "host/audio/live_audio.h"
 #include "host/sdl/window.h"
-#include "machine/audio_mixer.h"
+#include "machine/front_panel.h"
 
 namespace {
 
-constexpr size_t AIM_FRAMES = size_t(machine::AudioMixer::OUTPUT_RATE_HZ) * host::LiveAudio::QUEUE_AHEAD_MS / 1000;
+constexpr size_t AIM_FRAMES = size_t(machine::FrontPanel::SOUND_RATE_HZ) * host::LiveAudio::QUEUE_AHEAD_MS / 1000;
 constexpr size_t CHUNK_FRAMES = 220;  // what the machine makes in 5 ms
 
 // A counting signal, so that a lost, repeated or reordered frame shows.

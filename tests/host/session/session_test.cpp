@@ -109,7 +109,7 @@ TEST(Session, EverySoundOutputHearsTheSameAsTheOthers) {
     EXPECT_EQ(first.heard, second.heard);
     // All the time of the run, at the mixer's rate, and not silence.
     double seconds = machine::to_seconds(session.panel().now());
-    EXPECT_NEAR(double(first.heard.size()) / 2, seconds * machine::FrontPanel::sound_rate_hz(), 2);
+    EXPECT_NEAR(double(first.heard.size()) / 2, seconds * machine::FrontPanel::SOUND_RATE_HZ, 2);
     EXPECT_NE(*std::max_element(first.heard.begin(), first.heard.end()), 0);
   }
 }
