@@ -29,9 +29,7 @@ void AudioMixer::Source::set_rate(int rate_hz, int64_t numerator, int64_t denomi
   if (live_) {
     // Frames still inside the old converter are dropped; frames pushed without a new start
     // follow on from the old ones.
-    live_ = false;
-    stream_start_ = frame_time(pushed_);
-    pushed_ = 0;
+    end_stream();
   }
   rate_hz_ = rate_hz;
   rate_numerator_ = numerator;
@@ -54,11 +52,14 @@ Time AudioMixer::Source::frame_time(int64_t frame) const {
 }
 
 void AudioMixer::Source::play_from(Time t) {
-  if (live_ && t >= stream_start_ && t - frame_time(pushed_) < GAP_LIMIT) {
+  const int64_t pushed = pushed_frames();
+  if (live_ && t >= stream_start_ && t - frame_time(pushed) < GAP_LIMIT) {
     const Time half_frame = ticks_to_time(1, 2 * rate_numerator_, rate_denominator_);
     const int64_t frame = time_to_ticks(t - stream_start_ + half_frame, rate_numerator_, rate_denominator_);
-    if (frame >= pushed_ - 1) {
-      for (int64_t missing = frame - pushed_; missing > 0; --missing) push(last_input_[0], last_input_[1]);
+    if (frame >= pushed - 1) {
+      const int16_t left = pending_.empty() ? last_handed_[0] : pending_[pending_.size() - 2];
+      const int16_t right = pending_.empty() ? last_handed_[1] : pending_.back();
+      for (int64_t missing = frame - pushed; missing > 0; --missing) push(left, right);
       return;
     }
   }
@@ -70,7 +71,7 @@ void AudioMixer::Source::start_stream(Time t) {
   resampler_fresh_ = true;
   live_ = true;
   stream_start_ = t;
-  pushed_ = handed_ = placed_ = 0;
+  handed_ = placed_ = 0;
   pending_.clear();
   stream_position_ = time_to_ticks(t, OUTPUT_RATE_HZ) + delay_frames_;
   // The queue goes on to where the new stream lands: cut there, or held at its last frame up to
@@ -89,21 +90,15 @@ void AudioMixer::Source::start_stream(Time t) {
 }
 
 void AudioMixer::Source::push(int16_t left, int16_t right) {
-  if (!live_) start_stream(stream_start_ + ticks_to_time(pushed_, rate_numerator_, rate_denominator_));
+  if (!live_) start_stream(stream_start_);  // where the last stream ended
   pending_.push_back(left);
   pending_.push_back(right);
-  last_input_[0] = left;
-  last_input_[1] = right;
-  ++pushed_;
   if (pending_.size() >= block_frames_ * 2) hand_over();
 }
 
 void AudioMixer::Source::push_frames(const int16_t* interleaved_stereo, size_t frames) {
   if (frames == 0) return;
-  if (!live_) start_stream(stream_start_ + ticks_to_time(pushed_, rate_numerator_, rate_denominator_));
-  last_input_[0] = interleaved_stereo[frames * 2 - 2];
-  last_input_[1] = interleaved_stereo[frames * 2 - 1];
-  pushed_ += int64_t(frames);
+  if (!live_) start_stream(stream_start_);  // where the last stream ended
   while (frames > 0) {
     const size_t taken = std::min(frames, block_frames_ - pending_.size() / 2);
     pending_.insert(pending_.end(), interleaved_stereo, interleaved_stereo + taken * 2);
@@ -126,8 +121,15 @@ void AudioMixer::Source::hand_over() {
   if (resampler_) resampler_->put(pending_.data(), frames);
   resampler_fresh_ = false;
   handed_ += int64_t(frames);
-  pending_.clear();
+  keep_last_handed();
   place_output(output_due());
+}
+
+void AudioMixer::Source::keep_last_handed() {
+  if (pending_.empty()) return;
+  last_handed_[0] = pending_[pending_.size() - 2];
+  last_handed_[1] = pending_.back();
+  pending_.clear();
 }
 
 void AudioMixer::Source::place_output(int64_t target) {
@@ -160,16 +162,21 @@ void AudioMixer::Source::drain() {
     resampler_fresh_ = false;
   }
   handed_ += int64_t(pending_.size() / 2);
-  pending_.clear();
+  keep_last_handed();
   place_output(ALL_OUTPUT);
-  stream_start_ = frame_time(pushed_);
-  pushed_ = 0;
+  end_stream();
+}
+
+void AudioMixer::Source::end_stream() {
+  stream_start_ = frame_time(pushed_frames());
+  handed_ = 0;
+  pending_.clear();
   live_ = false;
 }
 
 void AudioMixer::Source::retire() {
   drain();
-  catch_up = nullptr;
+  catch_up_ = nullptr;
   retired_ = true;
 }
 
@@ -213,13 +220,22 @@ void AudioMixer::Source::take(int32_t* accumulator, int64_t first, size_t frames
   }
 }
 
-AudioMixer::Source& AudioMixer::add_source(int rate_hz) { return sources_.emplace_back(resamplers_, rate_hz); }
+AudioMixer::Source& AudioMixer::add_source(int rate_hz, std::function<void()> catch_up) {
+  Source& source = sources_.emplace_back(resamplers_, rate_hz);
+  if (catch_up) {
+    source.catch_up_ = std::move(catch_up);
+    playing_in_batches_.push_back(&source);
+  }
+  return source;
+}
 
-void AudioMixer::remove_source(Source& source) { source.retire(); }
+void AudioMixer::remove_source(Source& source) {
+  std::erase(playing_in_batches_, &source);
+  source.retire();
+}
 
 void AudioMixer::catch_up_sources() {
-  for (Source& source : sources_)
-    if (source.catch_up) source.catch_up();
+  for (Source* source : playing_in_batches_) source->catch_up_();
 }
 
 void AudioMixer::render(Time until, std::vector<int16_t>& out) {

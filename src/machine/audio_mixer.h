@@ -50,17 +50,15 @@ class AudioMixer {
     void push(int16_t left, int16_t right);
     // As many pushes as there are frames.
     void push_frames(const int16_t* interleaved_stereo, size_t frames);
-    // For a device that plays in batches when someone looks: called before the mixer takes the
-    // frames, and before the program goes on at every event, so that every frame due by now
-    // has been pushed.
-    std::function<void()> catch_up;
-
     // The longest gap that a stream bridges with its last frame.
     static constexpr Time GAP_LIMIT = 2 * MILLISECOND;
 
    private:
     friend class AudioMixer;
     void start_stream(Time t);
+    void end_stream();
+    int64_t pushed_frames() const { return handed_ + int64_t(pending_.size() / 2); }
+    void keep_last_handed();  // and empties pending_
     void hand_over();
     void place_output(int64_t target);
     int64_t output_due() const;
@@ -82,13 +80,12 @@ class AudioMixer {
 
     // The stream.
     bool live_ = false;
-    Time stream_start_ = 0;         // the time of its first frame
-    int64_t pushed_ = 0;            // its frames so far, the gap filling included
-    int64_t handed_ = 0;            // of them, put into the converter
+    Time stream_start_ = 0;         // the time of its first frame; once it has ended, of the next
+    int64_t handed_ = 0;            // its frames put into the converter, the gap filling included
     int64_t stream_position_ = 0;   // the mixer frame its first output frame lands on
     int64_t placed_ = 0;            // output frames placed from there
     std::vector<int16_t> pending_;  // pushed frames not yet handed to the converter
-    int16_t last_input_[2] = {0, 0};
+    int16_t last_handed_[2] = {0, 0};
 
     // Output frames waiting for the mixer: queue_[queue_head_] lands on mixer frame
     // queue_position_. Where there are none the mixer holds the last level it took.
@@ -98,13 +95,17 @@ class AudioMixer {
     std::vector<int16_t> converted_;
     int16_t level_[2] = {0, 0};
     bool retired_ = false;  // its device is gone: it plays out what it holds, then goes
+    std::function<void()> catch_up_;
   };
 
   explicit AudioMixer(ResamplerFactory resamplers = {}) : resamplers_(std::move(resamplers)) {}
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;
 
-  Source& add_source(int rate_hz);
+  // A device that plays in batches when someone looks gives `catch_up`: it is called before the
+  // mixer takes the frames, and by the machine at every event, so that every frame due by then
+  // has been pushed.
+  Source& add_source(int rate_hz, std::function<void()> catch_up = {});
   // The device goes; what its converter holds still plays, at its time.
   void remove_source(Source& source);
 
@@ -122,7 +123,8 @@ class AudioMixer {
 
   ResamplerFactory resamplers_;
   std::list<Source> sources_;
-  std::vector<int32_t> accumulator_;  // the sum of the sources, kept from render to render
+  std::vector<Source*> playing_in_batches_;  // the sources with a catch-up
+  std::vector<int32_t> accumulator_;         // the sum of the sources, kept from render to render
   int64_t frames_rendered_ = 0;
 };
 

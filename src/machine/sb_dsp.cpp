@@ -52,7 +52,7 @@ SbDsp::SbDsp(Clock& clock, PortBus& bus, Dma8237& dma, AudioMixer& audio, const 
     : clock_(clock),
       dma_(dma),
       audio_(audio),
-      source_(audio.add_source(TIME_CONSTANT_CLOCK_HZ / TIME_CONSTANT_BASE)),
+      source_(audio.add_source(TIME_CONSTANT_CLOCK_HZ / TIME_CONSTANT_BASE, [this] { catch_up(); })),
       config_(config),
       dma_channel_(config.dma_channel & (Dma8237::CHANNELS - 1)),
       raise_irq_(std::move(raise_irq)) {
@@ -88,7 +88,6 @@ SbDsp::SbDsp(Clock& clock, PortBus& bus, Dma8237& dma, AudioMixer& audio, const 
     };
   }
   set_source_rate();
-  source_.catch_up = [this] { catch_up(); };
   dma_.connect(
       dma_channel_, [this](uint8_t byte, bool) { receive(byte); }, [this] { catch_up(); });
 }

@@ -1,8 +1,9 @@
 // What the host mixer gives must not depend on when or how often a front end takes it: the same
 // program on the same machine, with the real rate converter, gives the same bytes whether the
 // sound is taken every millisecond, every 37 ms, at odd moments or only at the end. The program
-// changes the Sound Blaster's rate while it plays, pauses it, switches it to stereo and sounds
-// the PC speaker in between, so that sources start, stop and change rate on the way.
+// changes the Sound Blaster's rate while it plays, pauses it, switches it to stereo, sounds the
+// PC speaker in between and takes the card out at last: sources start, stop, change rate and go
+// away while it runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,8 +67,9 @@ const std::vector<Step>& program() {
       {700 * MILLISECOND,
        [](CardBench& b) {
          b.write_all({0x40, 0xF0});
-       }},                                                          // 31,250 frames a second
-      {780 * MILLISECOND, [](CardBench& b) { stereo(b, false); }},  // 62,500
+       }},                                                                            // 31,250 frames a second
+      {780 * MILLISECOND, [](CardBench& b) { stereo(b, false); }},                    // 62,500
+      {860 * MILLISECOND, [](CardBench& b) { b.t.machine.seat_sound_blaster({}); }},  // the card taken out
   };
   return steps;
 }
