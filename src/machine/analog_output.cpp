@@ -64,6 +64,7 @@ void AnalogOutput::wake(Time now, double level) {
   high_pass_.settle(level);
   quiet_frames_ = 0;
   dormant_ = false;
+  source_.play_from(ticks_to_time(frame_, settings_.rate_hz));
 }
 
 void AnalogOutput::hold(Time until, double level) {

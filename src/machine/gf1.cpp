@@ -129,6 +129,7 @@ Gf1::Gf1(Clock& clock, PortBus& bus, AudioMixer& mixer, uint16_t base_port, std:
       source_(mixer.add_source(int(std::lround(output_rate_hz(MIN_ACTIVE_VOICES))))),
       raise_irq_(std::move(raise_irq)),
       dram_(dram_bytes) {
+  source_.set_rate(int(std::lround(output_rate_hz(active_voices_))), RATE_NUMERATOR, PERIOD_PER_VOICE * active_voices_);
   mix_control_ = MIX_LINE_OUT_OFF | MIX_LATCHES_ENABLE | 0x01;
   auto reader = [this, base_port](uint16_t port) { return read_port(uint16_t(port - base_port)); };
   auto writer = [this, base_port](uint16_t port, uint8_t value) { write_port(uint16_t(port - base_port), value); };
@@ -183,6 +184,7 @@ void Gf1::write_port(uint16_t offset, uint8_t value) {
   if (dormant_ && any_voice_running()) {
     dormant_ = false;
     next_frame_ = frames_due(clock_.now());
+    source_.play_from(frame_time(next_frame_));
   }
   if (!dormant_) schedule_flush();
 }
@@ -279,7 +281,8 @@ void Gf1::set_active_voices(int voices) {
   if (voices == active_voices_) return;
   active_voices_ = voices;
   rebase(clock_.now());
-  source_.set_rate(int(std::lround(output_rate_hz(voices))));
+  source_.set_rate(int(std::lround(output_rate_hz(voices))), RATE_NUMERATOR, PERIOD_PER_VOICE * voices);
+  if (!dormant_) source_.play_from(frame_time(next_frame_));
 }
 
 uint8_t Gf1::take_voice_irq() {

@@ -72,7 +72,8 @@ void Machine::catch_up_devices() {
   // A device that plays in batches fetches its bytes from memory as it catches up: it must have
   // fetched every byte due by now before the program goes on to write memory, as it would have
   // at each sample's own time.
-  if (sound_blaster) sound_blaster->catch_up();
+  // Such a device gives the host mixer its catch-up with its sound source.
+  audio.catch_up_sources();
 }
 
 void Machine::run_for(Time duration) {

@@ -18,6 +18,10 @@ class Resampler {
   virtual size_t get(int16_t* interleaved_stereo, size_t frames) = 0;
   // At the end of the input: lets out what the converter's filter still holds.
   virtual void flush() = 0;
+  // Input frames the converter keeps back for its filter: once it has been given n frames, the
+  // output it has given lies on the first n - hold_back() of them, the first output frame on
+  // the first input frame.
+  virtual size_t hold_back() const = 0;
 };
 
 using ResamplerFactory = std::function<std::unique_ptr<Resampler>(int from_hz, int to_hz)>;

@@ -52,7 +52,7 @@ SbDsp::SbDsp(Clock& clock, PortBus& bus, Dma8237& dma, AudioMixer& audio, const 
     : clock_(clock),
       dma_(dma),
       audio_(audio),
-      source_(audio.add_source(TIME_CONSTANT_CLOCK_HZ / TIME_CONSTANT_BASE)),
+      source_(audio.add_source(TIME_CONSTANT_CLOCK_HZ / TIME_CONSTANT_BASE, [this] { catch_up(); })),
       config_(config),
       dma_channel_(config.dma_channel & (Dma8237::CHANNELS - 1)),
       raise_irq_(std::move(raise_irq)) {
@@ -83,10 +83,11 @@ SbDsp::SbDsp(Clock& clock, PortBus& bus, Dma8237& dma, AudioMixer& audio, const 
     // Writing the output control register puts the stereo byte order back to its start.
     mixer_->on_output_control_write = [this] {
       pair_first_.reset();
-      source_.set_rate(sample_rate_hz());
+      set_source_rate();
+      if (sample_clock_running()) source_.play_from(sample_time(samples_since_origin_ + 1));
     };
   }
-  source_.catch_up = [this] { catch_up(); };
+  set_source_rate();
   dma_.connect(
       dma_channel_, [this](uint8_t byte, bool) { receive(byte); }, [this] { catch_up(); });
 }
@@ -184,7 +185,7 @@ void SbDsp::execute(uint8_t command) {
     case Command::HighSpeedSingleCycle: start_transfer(Transfer::SingleCycle, block_length_, true); break;
     case Command::TimeConstant:
       time_constant_ = parameters_[0];
-      source_.set_rate(sample_rate_hz());
+      set_source_rate();
       if (sample_clock_running()) restart_sample_clock();
       break;
     case Command::PauseDma: paused_ = true; break;
@@ -217,7 +218,7 @@ void SbDsp::start_transfer(Transfer kind, uint32_t length, bool high_speed) {
   high_speed_ = high_speed;
   paused_ = false;
   bytes_left_ = length;
-  source_.set_rate(sample_rate_hz());
+  set_source_rate();
   restart_sample_clock();
   // The DSP asks for its first byte at once and plays it at the first sample time. A byte it
   // already holds (fetched for a transfer that was replaced) is played first.
@@ -235,6 +236,7 @@ void SbDsp::restart_sample_clock() {
   sample_origin_ = clock_.now();
   samples_since_origin_ = 0;
   block_end_raised_ = -1;
+  source_.play_from(sample_time(1));
 }
 
 Time SbDsp::sample_time(int64_t n) const {
@@ -243,14 +245,6 @@ Time SbDsp::sample_time(int64_t n) const {
   static_assert(PICOSECONDS_PER_SECOND % TIME_CONSTANT_CLOCK_HZ == 0);
   constexpr Time CLOCK_PERIOD = PICOSECONDS_PER_SECOND / TIME_CONSTANT_CLOCK_HZ;
   return sample_origin_ + n * (TIME_CONSTANT_BASE - time_constant_) * CLOCK_PERIOD;
-}
-
-Time SbDsp::next_sample_time(Time t) {
-  catch_up();
-  if (!sample_clock_running()) return Clock::NEVER;
-  Time period = sample_time(1) - sample_origin_;
-  int64_t n = std::max(samples_since_origin_ + 1, (t - sample_origin_ + period - 1) / period);
-  return sample_time(n);
 }
 
 void SbDsp::catch_up() {
@@ -274,6 +268,7 @@ void SbDsp::play_due(Time limit, bool including_limit) {
       // The channel is masked: every sample due passes without a byte until it is unmasked,
       // which is a port write, when the DSP catches up first.
       samples_since_origin_ = (last_due - sample_origin_) / (sample_time(1) - sample_origin_);
+      frames_missed_ = true;
       return;
     }
     if (next_byte_) {
@@ -300,6 +295,7 @@ void SbDsp::play_run(uint32_t count) {
   const size_t served = dma_.request_run(dma_channel_, run_bytes_.data() + 1, requests);
   // A request the controller could not serve stays pending; the samples after it wait for it.
   const size_t played = served < requests ? served + 1 : count;
+  follow_missed_frames(sample_time(samples_since_origin_ + 1));
   output_run(run_bytes_.data(), played);
   if (on_play)
     for (size_t i = 0; i < played; ++i) on_play(run_bytes_[i], sample_time(samples_since_origin_ + 1 + int64_t(i)));
@@ -350,10 +346,12 @@ void SbDsp::play_sample() {
   if (!next_byte_) {
     // The channel is masked or not yet programmed: the DSP waits for its byte, the output holds.
     if (!byte_requested_) request_byte();
+    frames_missed_ = true;
     return;
   }
   uint8_t byte = *next_byte_;
   next_byte_.reset();
+  follow_missed_frames(sample_time(samples_since_origin_));
   output(byte);
   ++bytes_played_;
   if (on_play) on_play(byte, sample_time(samples_since_origin_));
@@ -416,6 +414,18 @@ void SbDsp::raise_interrupt() {
   if (irq_pending_) return;
   irq_pending_ = true;
   raise_irq_();
+}
+
+void SbDsp::follow_missed_frames(Time first_sample) {
+  // Samples that passed without a byte left a gap in the frames: the next one plays at its time.
+  if (!frames_missed_) return;
+  frames_missed_ = false;
+  source_.play_from(first_sample);
+}
+
+void SbDsp::set_source_rate() {
+  const int64_t divisor = (TIME_CONSTANT_BASE - time_constant_) * (stereo() ? 2 : 1);
+  source_.set_rate(sample_rate_hz(), TIME_CONSTANT_CLOCK_HZ, divisor);
 }
 
 int SbDsp::sample_rate_hz() const {

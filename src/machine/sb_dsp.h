@@ -86,9 +86,6 @@ class SbDsp {
     return bytes_played_;
   }
   const SbProMixer* mixer() const { return mixer_.get(); }
-  // The first moment, not before `t`, at which the DSP plays a sample (or lets one pass for want
-  // of a byte) as its sample clock runs now; NEVER when the clock stands.
-  Time next_sample_time(Time t);
   // Called with every complete command before the DSP acts on it, parameter bytes included (a
   // trace for tests and debugging).
   std::function<void(uint8_t command, uint8_t parameter1, uint8_t parameter2)> on_command;
@@ -128,6 +125,9 @@ class SbDsp {
   void request_byte();
   void raise_interrupt();
   int sample_rate_hz() const;
+  // Tells the host mixer the rate of the frames, exactly.
+  void set_source_rate();
+  void follow_missed_frames(Time first_sample);
 
   Clock& clock_;
   Dma8237& dma_;
@@ -160,6 +160,7 @@ class SbDsp {
   Time sample_origin_ = 0;
   int64_t samples_since_origin_ = 0;  // played (or passed without a byte) since the origin
   bool catching_up_ = false;
+  bool frames_missed_ = false;  // samples passed without a byte since the last frame pushed
   // The sample whose block end has raised the interrupt ahead of its playing.
   int64_t block_end_raised_ = -1;
   Clock::Event block_end_{clock_, Clock::call<&SbDsp::block_end_due>, this};

@@ -28,6 +28,7 @@ class SincResampler : public machine::Resampler {
   void put(const int16_t* interleaved_stereo, size_t frames) override;
   size_t get(int16_t* interleaved_stereo, size_t frames) override;
   void flush() override;
+  size_t hold_back() const override { return reach_; }
 
  private:
   // Converts one block and queues the result, at most `*output_budget` samples of it when given.

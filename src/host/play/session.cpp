@@ -199,11 +199,6 @@ class ModuleRun {
       if (ending()) return finish(now());
     }
     if (host_.console && host_.console->frame_due()) show(false);
-    // Where the sound is taken decides how it is cut into the pieces the converters take, and so
-    // every byte of it: it is taken at the first of the Sound Blaster's sample times at or after
-    // the moment due, whether or not anything else happens there.
-    machine::Machine& pc = session_.machine();
-    if (pc.sound_blaster) pc.wake_by(pc.sound_blaster->next_sample_time(std::min(next_flush_, end)));
     return true;
   }
 

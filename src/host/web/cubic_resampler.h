@@ -20,6 +20,7 @@ class CubicResampler : public machine::Resampler {
   void put(const int16_t* interleaved_stereo, size_t frames) override;
   size_t get(int16_t* interleaved_stereo, size_t frames) override;
   void flush() override;
+  size_t hold_back() const override { return 2; }
 
  private:
   // The input frame `index` frames after the first one kept, at the ends held at their level.
