@@ -38,8 +38,15 @@ void AudioMixer::Source::set_rate(int rate_hz, int64_t numerator, int64_t denomi
   resampler_fresh_ = true;
   hold_back_ = resampler_ ? resampler_->hold_back() : 0;
   const auto shortest = size_t(time_to_ticks(SHORTEST_BLOCK, numerator, denominator));
-  // A block shorter than what the converter holds back would only wait inside it.
-  block_frames_ = std::max({hold_back_, shortest, size_t(1)});
+  // A block shorter than what the converter holds back would only wait inside it. Each block
+  // gives the whole frames its input makes at the converter's rate and drops the fraction, so
+  // of the lengths up to an eighth longer the one that drops the least is taken: the output
+  // then seldom needs a frame cut or held to keep its time.
+  const size_t least = std::max({hold_back_, shortest, size_t(1)});
+  block_frames_ = least;
+  for (size_t frames = least; frames <= least + least / 8; ++frames)
+    if (frames * OUTPUT_RATE_HZ % size_t(rate_hz_) < block_frames_ * OUTPUT_RATE_HZ % size_t(rate_hz_))
+      block_frames_ = frames;
   // An output frame is ready once the block holding the input frame that far past its own has
   // been handed over; a stream lands later by whatever the mixer's latency does not cover.
   const Time ready_after =
