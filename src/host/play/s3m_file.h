@@ -1,23 +1,26 @@
 // The S3M file as korvadin-play reads it before the player does: the fields of the header and
-// of an instrument that the conversion and --info need (the player reads some of them too, under
-// names of its own), and little-endian reads that see zero past the end of the bytes.
+// of an instrument that the conversion and --info need (those the player reads too come from the
+// player's own table, which its interface publishes), and little-endian reads that see zero past
+// the end of the bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "show/player/api.h"
+
 namespace host::s3m_file {
 
-constexpr size_t ORDER_COUNT = 0x20;       // word
-constexpr size_t INSTRUMENT_COUNT = 0x22;  // word
-constexpr size_t PATTERN_COUNT = 0x24;     // word
-constexpr size_t INITIAL_SPEED = 0x31;
-constexpr size_t INITIAL_TEMPO = 0x32;
-constexpr size_t CHANNEL_SETTINGS = 0x40;  // 32 bytes, one a channel
-constexpr size_t ORDER_LIST = 0x60;
-constexpr size_t HEADER_BYTES = 0x60;  // the fixed part
-constexpr uint8_t CHANNEL_DISABLED = 0x80;
+using show::player::module_header::CHANNEL_DISABLED;
+using show::player::module_header::CHANNEL_SETTINGS;
+using show::player::module_header::INITIAL_SPEED;
+using show::player::module_header::INITIAL_TEMPO;
+using show::player::module_header::INSTRUMENT_COUNT;
+using show::player::module_header::ORDER_COUNT;
+using show::player::module_header::ORDER_LIST;
+using show::player::module_header::PATTERN_COUNT;
+constexpr size_t HEADER_BYTES = show::player::module_header::BYTES;
 constexpr size_t SIGNATURE = 0x2C;  // "SCRM"
 constexpr size_t FILE_FORMAT = 0x2A;
 constexpr size_t PANNING_BYTES = 32;
@@ -29,15 +32,15 @@ namespace instrument {
 constexpr size_t BYTES = 0x50;
 constexpr size_t TYPE = 0x00;
 constexpr size_t MEMSEG_HIGH = 0x0D;  // the sample's paragraph: bits 16-23, then the low word
-constexpr size_t MEMSEG_LOW = 0x0E;
-constexpr size_t LENGTH = 0x10;      // double word
-constexpr size_t LOOP_BEGIN = 0x14;  // double word
-constexpr size_t LOOP_END = 0x18;    // double word
-constexpr size_t VOLUME = 0x1C;
+constexpr size_t MEMSEG_LOW = show::player::instrument_header::SAMPLE_PARAPOINTER;
+using show::player::instrument_header::C2SPD;  // double word, of which the player reads the low word
+using show::player::instrument_header::FLAG_LOOPED;
+using show::player::instrument_header::FLAGS;
+using show::player::instrument_header::LENGTH;      // double word
+using show::player::instrument_header::LOOP_BEGIN;  // double word
+using show::player::instrument_header::LOOP_END;    // double word
+constexpr size_t VOLUME = show::player::instrument_header::DEFAULT_VOLUME;
 constexpr size_t PACKING = 0x1E;
-constexpr size_t FLAGS = 0x1F;
-constexpr size_t C2SPD = 0x20;  // double word, of which the player reads the low word
-constexpr uint8_t FLAG_LOOPED = 0x01;
 constexpr size_t NAME = 0x30;
 constexpr size_t NAME_BYTES = 28;
 constexpr uint8_t TYPE_SAMPLE = 1;

@@ -8,6 +8,7 @@
 
 #include "machine/pc.h"
 #include "machine/time.h"
+#include "show/player/s3m_format.h"  // the image load() takes
 
 namespace show::player {
 
