@@ -14,13 +14,13 @@ void FrontPanel::at(Time when, std::function<void()> action) {
 }
 
 void FrontPanel::every(Time period, std::function<void()> action) {
-  auto self = std::make_shared<ScheduledCall*>(nullptr);
-  ScheduledCall& call = timed_calls_.emplace_back(machine_.clock, [this, self, period, action = std::move(action)] {
+  // Calls are never taken out of the deque, so the new one keeps its place.
+  const size_t index = timed_calls_.size();
+  timed_calls_.emplace_back(machine_.clock, [this, index, period, action = std::move(action)] {
     action();
-    (*self)->schedule(now() + period);
+    timed_calls_[index].schedule(now() + period);
   });
-  *self = &call;
-  call.schedule(now() + period);
+  timed_calls_[index].schedule(now() + period);
 }
 
 void FrontPanel::on_retrace(std::function<void(const Retrace&)> handler) {

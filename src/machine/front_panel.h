@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -43,6 +43,7 @@ void LiveRecording::stop() {
 }
 
 bool LiveRecording::wants_picture(const machine::FrontPanel::Retrace&) {
+  // A recording starts and stops at a retrace, so that its first picture is that retrace's.
   if (first_path_) {
     start_file(*first_path_);
     first_path_.reset();
