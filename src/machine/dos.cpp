@@ -1,6 +1,7 @@
 #include "machine/dos.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,9 +12,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "machine/bios.h"
+#include "machine/host_files.h"
 #include "machine/machine.h"
 
 namespace machine {
@@ -35,8 +39,12 @@ Dos::Dos(Machine& machine, std::string directory) : machine_(machine), directory
 }
 
 Dos::~Dos() {
-  for (FILE* file : files_)
-    if (file) fclose(file);
+  // The program's end closes its files; one never got whole onto the disk is not kept.
+  for (size_t slot = 0; slot < files_.size(); ++slot) {
+    if (!files_[slot]) continue;
+    host_files().close(files_[slot]);
+    if (!creations_[slot].temporary.empty()) unlink(creations_[slot].temporary.c_str());
+  }
 }
 
 namespace {
@@ -104,6 +112,13 @@ FILE* open_beneath(const std::string& directory, const std::string& leaf, const 
 }  // namespace
 
 FILE* Dos::open_host_file(const std::string& dos_name, const char* mode) const {
+  for (size_t slot = 0; slot < files_.size(); ++slot) {
+    const Creation& creation = creations_[slot];
+    if (!files_[slot] || creation.path.empty() || lower_case(file_names_[slot]) != lower_case(dos_name)) continue;
+    if (!creation.temporary.empty()) return fopen(creation.temporary.c_str(), "rb");
+    // In memory: a reader of its own, which does not move the program's position.
+    return fopen(("/proc/self/fd/" + std::to_string(fileno(files_[slot]))).c_str(), "rb");
+  }
   std::string path = host_path(dos_name);
   if (path.empty()) return nullptr;
   return open_beneath(directory_, path.substr(directory_.size() + 1), mode);
@@ -181,14 +196,13 @@ void Dos::open_file(Registers& r, bool create) {
   }
   struct stat info;
   bool exists = stat(path.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) return fail(r, ACCESS_DENIED);
   FILE* file = nullptr;
+  Creation creation;
   if (create) {
-    // A read-only file cannot be replaced, whoever runs the machine.
-    if (exists && !(info.st_mode & S_IWUSR)) return fail(r, ACCESS_DENIED);
-    file = open_host_file(name, "w+b");
+    file = create_host_file(name, creation);
     if (!file) return fail(r, ACCESS_DENIED);
   } else {
+    if (exists && !S_ISREG(info.st_mode)) return fail(r, ACCESS_DENIED);
     uint8_t access = r.al() & 7;
     if (!exists) return fail(r, FILE_NOT_FOUND);
     if (access != 0 && !(info.st_mode & S_IWUSR)) return fail(r, ACCESS_DENIED);
@@ -200,13 +214,16 @@ void Dos::open_file(Registers& r, bool create) {
   if (free_slot == files_.end()) {
     if (files_.size() >= MAX_OPEN_FILES) {
       fclose(file);
+      if (!creation.temporary.empty()) unlink(creation.temporary.c_str());
       return fail(r, TOO_MANY_OPEN_FILES);
     }
     free_slot = files_.insert(files_.end(), nullptr);
     file_names_.emplace_back();
+    creations_.emplace_back();
   }
   *free_slot = file;
   file_names_[size_t(free_slot - files_.begin())] = name;
+  creations_[size_t(free_slot - files_.begin())] = std::move(creation);
   r.ax = uint16_t(FIRST_FILE_HANDLE + (free_slot - files_.begin()));
   machine_.run_for(MILLISECOND);  // a directory lookup
 }
@@ -214,8 +231,87 @@ void Dos::open_file(Registers& r, bool create) {
 void Dos::close_file(Registers& r) {
   int slot = file_slot(r.bx);
   if (slot < 0) return fail(r, INVALID_HANDLE);
-  fclose(files_[size_t(slot)]);
+  Creation& creation = creations_[size_t(slot)];
+  bool closed = host_files().close(files_[size_t(slot)]) == 0;
+  int saved = errno;
   files_[size_t(slot)] = nullptr;
+  if (!creation.temporary.empty()) unlink(creation.temporary.c_str());
+  bool kept = creation.path.empty();  // a created file not yet whole on the disk is lost here
+  if (!closed && on_file_not_saved) on_file_not_saved(file_names_[size_t(slot)], std::strerror(saved));
+  creation = Creation{};
+  if (!closed || !kept) fail(r, ACCESS_DENIED);
+}
+
+namespace {
+// A name beside `path` that nothing else uses: ".NAME.XXXXXX".
+std::string temporary_pattern(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+}
+}  // namespace
+
+FILE* Dos::create_host_file(const std::string& dos_name, Creation& creation) {
+  std::string path = host_path(dos_name);
+  // Why the host cannot keep the file, if it cannot: then the program's file lives in memory.
+  std::string why;
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    why = "a directory or device has its name";
+  } else if (lstat(path.c_str(), &info) == 0) {
+    // An existing name is created through, as a link inside the directory is followed.
+    if (FILE* probe = open_host_file(dos_name, "rb")) {
+      fclose(probe);
+      char real[PATH_MAX];
+      if (realpath(path.c_str(), real)) path = real;
+      // A read-only file cannot be replaced, whoever runs the machine.
+      if (stat(path.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR)) why = "it is read-only";
+    } else {
+      if (errno == EXDEV || errno == ELOOP)
+        why = "it is a link that leads out of the directory";
+      else if (errno != ENOENT)  // a link inside to no file yet is created as a file
+        why = std::strerror(errno);
+    }
+  }
+  int fd = -1;
+  if (why.empty()) {
+    std::string pattern = temporary_pattern(path);
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0)
+      creation.temporary = pattern;
+    else
+      why = std::strerror(errno);
+  }
+  if (fd >= 0) {
+    fchmod(fd, 0644);
+  } else {
+#if !defined(__EMSCRIPTEN__)
+    // The program still gets its file, for this run: in memory.
+    fd = memfd_create(dos_name.c_str(), MFD_CLOEXEC);
+#endif
+    if (fd < 0) return nullptr;
+    if (on_file_not_saved) on_file_not_saved(dos_name, why);
+  }
+  FILE* file = fdopen(fd, "w+b");
+  if (!file) {
+    close(fd);
+    if (!creation.temporary.empty()) unlink(creation.temporary.c_str());
+    creation = Creation{};
+    return nullptr;
+  }
+  setvbuf(file, nullptr, _IONBF, 0);  // every write reaches the disk, or says how far it got
+  creation.path = path;
+  return file;
+}
+
+// The created file takes its name: from now on it is an ordinary file of the directory.
+void Dos::publish(size_t slot) {
+  Creation& creation = creations_[slot];
+  if (creation.temporary.empty()) return;  // in memory: it stays there
+  if (host_files().rename(creation.temporary.c_str(), creation.path.c_str()) != 0) {
+    if (on_file_not_saved) on_file_not_saved(file_names_[slot], std::strerror(errno));
+    return;
+  }
+  creation = Creation{};
 }
 
 void Dos::read_file(Registers& r) {
@@ -238,10 +334,23 @@ void Dos::write_file(Registers& r) {
   }
   int slot = file_slot(r.bx);
   if (slot < 0) return fail(r, INVALID_HANDLE);
-  size_t written = fwrite(buffer.data(), 1, buffer.size(), files_[size_t(slot)]);
-  fflush(files_[size_t(slot)]);
+  FILE* file = files_[size_t(slot)];
+  // As DOS does on a full disk: fewer bytes written than asked, and no error.
+  size_t written = buffer.empty() ? 0 : host_files().write(file, buffer.data(), buffer.size());
+  int saved = errno;
+  if (host_files().flush(file) != 0) {
+    saved = errno;
+    written = 0;
+  }
   machine_.run_for(Time(written) * DISK_BYTE_COST);
   r.ax = uint16_t(written);
+  Creation& creation = creations_[size_t(slot)];
+  if (!creation.path.empty()) {
+    if (written == buffer.size())
+      publish(size_t(slot));
+    else if (on_file_not_saved)
+      on_file_not_saved(file_names_[size_t(slot)], std::strerror(saved ? saved : ENOSPC));
+  }
   if (on_file_written) on_file_written(file_names_[size_t(slot)]);
 }
 

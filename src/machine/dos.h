@@ -42,13 +42,17 @@ class Dos {
   // "r+b" or "w+b"), but never through a link that leads out of the directory: what the
   // program reads and creates stays beneath it (a link is followed when it leads, by a relative
   // path, to a file inside). Null when the name is not a plain file name,
-  // or when the file cannot be opened (errno says why; EXDEV or ELOOP for a link out).
+  // or when the file cannot be opened (errno says why; EXDEV or ELOOP for a link out). A file
+  // the program has created and not yet got onto the host reads as the program wrote it.
   FILE* open_host_file(const std::string& dos_name, const char* mode) const;
   uint16_t largest_free_block() const;
 
   // Called after every write to a file, with the DOS name it was opened by: a front end that
   // follows what the program saves (the setup's answers) looks at the file here.
   std::function<void(const std::string& dos_name)> on_file_written;
+  // Called when a file the program creates cannot be kept on the host, with why: DOS still gives
+  // the program its file (in memory), so a front end can follow what the program wrote there.
+  std::function<void(const std::string& dos_name, const std::string& why)> on_file_not_saved;
   // Makes a file of the directory invisible to opens until the program creates it anew, as if
   // it were not there: the way to let the program ask again what it once saved.
   void hide_file(const std::string& dos_name);
@@ -78,8 +82,19 @@ class Dos {
 
   Machine& machine_;
   std::string directory_;
+  // A file the program created: written under a temporary name beside its own (or, when the
+  // host refuses it, in memory), and given its name once a write has put it whole on the disk.
+  struct Creation {
+    std::string path;       // the host path the file takes; empty once it has taken it
+    std::string temporary;  // where it is meanwhile; empty in memory
+    std::vector<uint8_t> memory;
+  };
+  FILE* create_host_file(const std::string& dos_name, Creation& creation);
+  void publish(size_t slot);
+
   std::vector<FILE*> files_;             // index = handle - FIRST_FILE_HANDLE
   std::vector<std::string> file_names_;  // the DOS name each open file was opened by
+  std::vector<Creation> creations_;      // per slot
   std::vector<std::string> hidden_;      // lower-case names that opens do not find
   std::vector<Block> arena_;
 };

@@ -73,6 +73,10 @@ void FrontPanel::on_file_written(std::function<void(const std::string& dos_name)
   };
 }
 
+void FrontPanel::on_file_not_saved(std::function<void(const std::string&, const std::string&)> listener) {
+  machine_.dos->on_file_not_saved = std::move(listener);
+}
+
 std::string FrontPanel::host_path(const std::string& dos_name) const { return machine_.dos->host_path(dos_name); }
 
 void FrontPanel::on_output(std::function<void(const char* bytes, size_t count)> listener) {

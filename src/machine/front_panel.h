@@ -66,6 +66,8 @@ class FrontPanel {
   FILE* open_file(const std::string& dos_name, const char* mode) const;
   void hide_file(const std::string& dos_name);
   void on_file_written(std::function<void(const std::string& dos_name)> listener);
+  // A file the program created that the host could not keep, and why.
+  void on_file_not_saved(std::function<void(const std::string& dos_name, const std::string& why)> listener);
   std::string host_path(const std::string& dos_name) const;
 
   // What the program prints with DOS.

@@ -159,16 +159,39 @@ TEST(DosFiles, NamesWithPathsOrDrivesAreNotFound) {
   }
 }
 
+Registers write_bytes(uint16_t handle, uint16_t count) {
+  Registers r;
+  r.ax = 0x4000;
+  r.bx = handle;
+  r.cx = count;
+  r.ds = 0x2000;
+  return dos(r);
+}
+
+// A file the host cannot keep is still the program's for the run, in memory; the front end
+// hears why it was not saved, and can read what the program wrote.
 TEST(DosFiles, AReadOnlyFileCannotBeOpenedForWritingOrReplaced) {
   TestPc t;
   t.directory.write("locked.cfg", {1, 2});
   chmod(t.directory.file("locked.cfg").c_str(), 0444);
+  std::vector<std::string> heard;
+  t.machine.dos->on_file_not_saved = [&](const std::string& name, const std::string& why) {
+    heard.push_back(name + ": " + why);
+  };
   t.run([&] {
     EXPECT_TRUE(open_file("locked.cfg", 2).carry);
     EXPECT_FALSE(open_file("locked.cfg", 0).carry);
-    EXPECT_TRUE(create_file("locked.cfg").carry);
+    machine::pc().write8(FarPtr{0x2000, 0}, 7);
+    Registers r = create_file("locked.cfg");
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(write_bytes(r.ax, 1).ax, 1);
   });
   EXPECT_EQ(t.directory.read("locked.cfg"), (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"locked.cfg: it is read-only"}));
+  FILE* seen = t.machine.dos->open_host_file("locked.cfg", "rb");
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(fgetc(seen), 7);
+  fclose(seen);
 }
 
 // Links in the directory are followed while they stay in it (by a relative path: an absolute one
@@ -187,7 +210,7 @@ TEST(DosFiles, NoLinkLeadsOutOfTheDirectory) {
     Registers r = open_file("secret.cfg");
     EXPECT_TRUE(r.carry);
     EXPECT_EQ(r.ax, 2);
-    EXPECT_TRUE(create_file("made.cfg").carry);
+    EXPECT_FALSE(create_file("made.cfg").carry);  // in memory, for this run only
   });
   EXPECT_FALSE(std::filesystem::exists(outside.file("made.cfg")));
   EXPECT_EQ(outside.read("secret.cfg"), (std::vector<uint8_t>{9, 9}));

@@ -7,7 +7,8 @@
 
 namespace host {
 
-// Returns false (with errno-style reason in `error`) when the file cannot be written.
+// Returns false (with a line that says what went wrong in `error`) when the file cannot be
+// written; the name then keeps what it had.
 bool write_png(const std::string& path, const machine::Frame& frame, std::string* error = nullptr);
 
 }  // namespace host

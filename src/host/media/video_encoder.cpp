@@ -32,10 +32,12 @@ std::string av_error_text(int av_error) {
 }  // namespace
 
 VideoEncoder::~VideoEncoder() {
+  // A recording never finished does not take the file's name.
   if (container_ && container_->pb) {
-    std::string ignored;
-    finish(ignored);
+    av_freep(&container_->pb->buffer);
+    avio_context_free(&container_->pb);
   }
+  file_.abandon();
   av_frame_free(&scaled_);
   av_frame_free(&sound_frame_);
   av_packet_free(&packet_);
@@ -47,7 +49,9 @@ VideoEncoder::~VideoEncoder() {
 }
 
 bool VideoEncoder::fail(const std::string& what, int av_error) {
-  if (error_.empty()) error_ = what + (av_error < 0 ? ": " + av_error_text(av_error) : "");
+  // A write the file refused says why itself.
+  if (error_.empty())
+    error_ = file_.failed() ? file_.error() : what + (av_error < 0 ? ": " + av_error_text(av_error) : "");
   return false;
 }
 
@@ -64,8 +68,7 @@ bool VideoEncoder::open(const std::string& path, const VideoFormat& format, std:
     container_->flags |= AVFMT_FLAG_BITEXACT;  // no version strings, dates or random identifiers
     packet_ = av_packet_alloc();
     if (!open_video(*container) || !open_audio(*container)) return false;
-    result = avio_open(&container_->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (result < 0) return fail("cannot write " + path, result);
+    if (!open_file(path)) return false;
     AVDictionary* options = nullptr;
     // The pictures' own clock, so that every frame lasts exactly as long as the others.
     if (container == VideoContainer::Mp4)
@@ -80,6 +83,48 @@ bool VideoEncoder::open(const std::string& path, const VideoFormat& format, std:
   }();
   error = error_;
   return ok;
+}
+
+namespace {
+constexpr int IO_BUFFER_BYTES = 1 << 16;
+}  // namespace
+
+bool VideoEncoder::open_file(const std::string& path) {
+  if (!file_.open(path)) return fail(file_.error(), 0);
+  position_ = 0;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER_BYTES));
+  if (buffer)
+    container_->pb =
+        avio_alloc_context(buffer, IO_BUFFER_BYTES, 1, this, nullptr, write_packet, file_.streams() ? nullptr : seek);
+  if (!container_->pb) {
+    av_free(buffer);
+    return fail("cannot write " + path + ": out of memory", 0);
+  }
+  return true;
+}
+
+int VideoEncoder::write_packet(void* opaque, uint8_t* bytes, int count) {
+  auto* self = static_cast<VideoEncoder*>(opaque);
+  OutputFile& file = self->file_;
+  bool ok = self->position_ == file.size() ? file.write(bytes, size_t(count))
+                                           : file.overwrite(self->position_, bytes, size_t(count));
+  if (!ok) return AVERROR(EIO);
+  self->position_ += uint64_t(count);
+  return count;
+}
+
+int64_t VideoEncoder::seek(void* opaque, int64_t offset, int whence) {
+  auto* self = static_cast<VideoEncoder*>(opaque);
+  int64_t size = int64_t(self->file_.size());
+  whence &= ~AVSEEK_FORCE;
+  if (whence == AVSEEK_SIZE) return size;
+  int64_t to = whence == SEEK_SET   ? offset
+               : whence == SEEK_CUR ? int64_t(self->position_) + offset
+               : whence == SEEK_END ? size + offset
+                                    : -1;
+  if (to < 0 || to > size || self->file_.streams()) return AVERROR(EINVAL);
+  self->position_ = uint64_t(to);
+  return to;
 }
 
 AVCodecContext* VideoEncoder::new_encoder(const char* name) {
@@ -252,7 +297,11 @@ bool VideoEncoder::finish(std::string& error) {
   if (container_ && container_->pb) {
     avio_flush(container_->pb);
     if (container_->pb->error < 0) fail("cannot write " + path_, container_->pb->error);
-    avio_closep(&container_->pb);
+    av_freep(&container_->pb->buffer);
+    avio_context_free(&container_->pb);
+    // After a failed write the file keeps what the disk took: it plays up to there.
+    if (file_.failed()) fail(file_.forgo_unwritten(), 0);
+    if (!file_.finish()) fail(file_.error(), 0);
   }
   error = error_;
   return error_.empty();

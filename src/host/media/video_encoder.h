@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "host/media/output_file.h"
 #include "machine/frame.h"
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVCodecContext;
 struct AVStream;
 struct AVFrame;
@@ -66,8 +68,14 @@ class VideoEncoder {
   bool encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
   bool encode_sound_frames(bool including_last_partial);
   bool fail(const std::string& what, int av_error);
+  bool open_file(const std::string& path);
+  static int write_packet(void* opaque, uint8_t* bytes, int count);
+  static int64_t seek(void* opaque, int64_t offset, int whence);
 
   VideoFormat format_;
+  // The file, written through the checked calls and named only once finished.
+  OutputFile file_;
+  uint64_t position_ = 0;  // where the muxer writes next
   std::string path_;
   std::string error_;
   AVFormatContext* container_ = nullptr;

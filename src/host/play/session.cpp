@@ -132,6 +132,7 @@ class ModuleRun {
         monitor_(with_player_reset(trace)) {
     session_.leave_sound_to_program();
     session_.add(wav);
+    wav.end_run_on_failure(session_.panel());
     if (host.live) {
       device_.emplace(*host.live);
       session_.add(*device_);
@@ -335,22 +336,17 @@ SessionEnd run_play_session(const ModuleJob& job, const PlayOptions& options, Pl
   std::string note = length_note(length, options);
   if (!note.empty()) say(host, "korvadin-play: " + path + ": " + note);
 
-  std::unique_ptr<FILE, int (*)(FILE*)> trace(nullptr, fclose);
-  if (job.trace_path) {
-    trace.reset(fopen(job.trace_path->c_str(), "w"));
-    if (!trace) return fail("cannot write " + *job.trace_path);
-  }
+  // The files take their names only once complete: a module refused below leaves them as they were.
+  OutputFile trace;
+  if (job.trace_path && !trace.open(*job.trace_path)) return fail(trace.error());
   WavOutput wav;
-  if (job.wav_path && !wav.open(*job.wav_path)) return fail("cannot write " + *job.wav_path);
+  if (job.wav_path && !wav.open(*job.wav_path)) return fail(wav.error());
 
-  ModuleRun run(job, options, host, module, length, trace.get(), wav);
+  ModuleRun run(job, options, host, module, length, trace.stdio(), wav);
   std::string failure = failure_text(run.run(), options, module.image.size());
   if (!failure.empty()) return fail(failure);
-  if (!wav.close()) return fail("cannot write " + *job.wav_path);
-  if (trace) {
-    bool written = fflush(trace.get()) == 0 && !ferror(trace.get());
-    if (fclose(trace.release()) != 0 || !written) return fail("cannot write " + *job.trace_path);
-  }
+  if (!wav.close()) return fail(wav.error());
+  if (job.trace_path && !trace.finish()) return fail(trace.error());
   return run.end();
 }
 

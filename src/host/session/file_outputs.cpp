@@ -40,6 +40,11 @@ void Shots::end(const Picture& last) {
 
 bool WavOutput::open(const std::string& path) { return wav_.open(path, machine::FrontPanel::SOUND_RATE_HZ, 2); }
 
+void WavOutput::sound(const std::vector<int16_t>& frames) {
+  wav_.write(frames);
+  if (wav_.failed() && panel_) panel_->request_power_off();
+}
+
 bool WavOutput::close() { return !wav_.is_open() || wav_.close(); }
 
 bool VideoOutput::open(const std::string& path, int width, int height, machine::FrontPanel& panel,

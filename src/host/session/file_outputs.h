@@ -41,16 +41,22 @@ class Shots : public PictureOutput {
   bool ok_ = true;
 };
 
+// The WAV file of a run. A write that fails (a full disk, say) ends the run: the machine is
+// switched off through the panel given, and close() finishes the file as far as the disk took it.
 class WavOutput : public SoundOutput {
  public:
-  // False when the file cannot be created.
+  // False when the file cannot be created; error() says why.
   bool open(const std::string& path);
-  void sound(const std::vector<int16_t>& frames) override { wav_.write(frames); }
+  void end_run_on_failure(machine::FrontPanel& panel) { panel_ = &panel; }
+  void sound(const std::vector<int16_t>& frames) override;
   // Finishes the file; false when anything could not be written.
   bool close();
+  // One line: "cannot write PATH: why".
+  std::string error() const { return wav_.error(); }
 
  private:
   WavWriter wav_;
+  machine::FrontPanel* panel_ = nullptr;
 };
 
 // A video file of every retrace's picture and all the sound, on one time line.

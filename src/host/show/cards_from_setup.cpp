@@ -108,6 +108,16 @@ class SetupFollower {
   const ShowOptions& options_;
 };
 
+// The size of "korvadin.cfg" as the program would open it; nothing when it cannot.
+std::optional<size_t> config_file_bytes(const machine::FrontPanel& panel) {
+  FILE* file = panel.open_file(show::CONFIG_FILE_NAME, "rb");
+  if (!file) return std::nullopt;
+  uint8_t bytes[show::CONFIG_BYTES];
+  size_t got = fread(bytes, 1, sizeof bytes, file);
+  fclose(file);
+  return got;
+}
+
 }  // namespace
 
 std::optional<show::SoundConfig> saved_config(const machine::FrontPanel& panel) {
@@ -134,18 +144,32 @@ machine::MachineConfig machine_config_for(const ShowOptions& options) {
   return config;
 }
 
-void follow_setup(machine::Machine& pc, const ShowOptions& options) {
+bool follow_setup(machine::Machine& pc, const ShowOptions& options) {
   auto follower = std::make_shared<SetupFollower>(pc, options);
   machine::FrontPanel& panel = pc.panel;
-  if (options.setup_again) {
+  std::optional<size_t> saved_bytes = config_file_bytes(panel);
+  bool asks = true;
+  if (!options.setup_again && saved_bytes && *saved_bytes < show::CONFIG_BYTES) {
+    fprintf(stderr, "korvadin: korvadin.cfg holds %zu of its %u bytes; the setup asks again\n", *saved_bytes,
+            unsigned(show::CONFIG_BYTES));
+    panel.hide_file(show::CONFIG_FILE_NAME);
+  } else if (options.setup_again) {
     panel.hide_file(show::CONFIG_FILE_NAME);
   } else if (auto config = saved_config(panel)) {
     follower->apply(*config);
+    asks = false;
   }
+  panel.on_file_not_saved([said = false](const std::string& name, const std::string& why) mutable {
+    if (!same_name(name, show::CONFIG_FILE_NAME) || said) return;
+    said = true;
+    fprintf(stderr, "korvadin: the setup's answers were not saved in korvadin.cfg (%s); they hold for this run\n",
+            why.c_str());
+  });
   panel.on_file_written([&panel, follower](const std::string& name) {
     if (!same_name(name, show::CONFIG_FILE_NAME)) return;
     if (auto config = saved_config(panel)) follower->apply(*config);
   });
+  return asks;
 }
 
 }  // namespace host

@@ -20,8 +20,9 @@ machine::MachineConfig machine_config_for(const ShowOptions& options);
 
 // Seats the cards that "korvadin.cfg" names and keeps following the file while the program
 // runs. With --setup the file is hidden from the program until it writes it anew, so the menus
-// ask again.
-void follow_setup(machine::Machine& pc, const ShowOptions& options);
+// ask again. A korvadin.cfg shorter than its six bytes counts as none, and is said. True when the
+// program will find no korvadin.cfg, so that its setup menus will ask.
+bool follow_setup(machine::Machine& pc, const ShowOptions& options);
 
 // The six bytes of "korvadin.cfg" as the program would read them: over 01h and five zeros, as
 // far as the file reaches. Nothing when the program could not open it (missing, or read-only).
