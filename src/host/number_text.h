@@ -8,6 +8,13 @@ namespace host {
 
 // A decimal figure (digits, at most one point) from 0 up to (not including) ten million.
 bool parse_decimal(const std::string& text, double& value);
+// Times on the command lines, in seconds of the virtual clock, which counts picoseconds in 63
+// bits (106 days): at most a million, which leaves it room.
+constexpr double MOST_SECONDS = 1e6;
+inline bool parse_seconds_up_to_most(const std::string& text, double& value) {
+  return parse_decimal(text, value) && value <= MOST_SECONDS;
+}
+
 // A whole number in `base`, at most `max`, with no sign.
 bool parse_unsigned(const std::string& text, int base, unsigned long max, unsigned long& value);
 

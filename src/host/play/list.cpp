@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/play/module_list.h"
+#include "host/session/output_paths.h"
 #include "host/session/stop_signals.h"
 
 namespace host {
@@ -41,6 +42,15 @@ int play_list(const PlayOptions& options, PlayHost& host) {
       return EXIT_FAILED;
     }
     wav_paths = wav_file_names(entries, *options.wav_dir);
+  }
+  std::vector<NamedPath> outputs, inputs;
+  if (options.wav_path) outputs.push_back({"--wav", *options.wav_path});
+  if (options.trace_path) outputs.push_back({"--trace", *options.trace_path});
+  for (const std::string& path : wav_paths) outputs.push_back({"--wav-dir's file", path});
+  for (const ListEntry& entry : entries) inputs.push_back({"the module", entry.path});
+  if (auto clash = output_clash(outputs, inputs)) {
+    refuse(host, *clash);
+    return EXIT_USAGE;
   }
 
   // A list of one module plays on by itself with --loop; a longer list starts again.

@@ -12,6 +12,7 @@
 #include "host/play/list.h"
 #include "host/play/module_info.h"
 #include "host/play/options.h"
+#include "host/session/standard_streams.h"
 #include "host/session/stop_signals.h"
 
 namespace {
@@ -32,20 +33,7 @@ std::unique_ptr<host::LiveAudio> open_audio() {
   return audio;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  host::PlayParseResult parsed = host::parse_play_options(arguments);
-  switch (parsed.outcome) {
-    case host::PlayParseOutcome::Help: fputs(host::play_usage().c_str(), stdout); return 0;
-    case host::PlayParseOutcome::Version: printf("korvadin-play %s\n", KORVADIN_VERSION); return 0;
-    case host::PlayParseOutcome::Error:
-      fprintf(stderr, "korvadin-play: %s\n%s", parsed.error.c_str(), host::play_usage().c_str());
-      return 2;
-    case host::PlayParseOutcome::Run: break;
-  }
-  const host::PlayOptions& options = parsed.options;
+int run(const host::PlayOptions& options) {
   if (options.info) return host::print_module_info(options);
   if (!options.rate_note.empty()) fprintf(stderr, "korvadin-play: %s\n", options.rate_note.c_str());
 
@@ -54,4 +42,27 @@ int main(int argc, char** argv) {
   host::PlayConsole console(/*keys=*/!options.headless, /*display=*/!options.quiet);
   host::PlayHost host{audio.get(), &console};
   return host::play_list(options, host);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::settle_standard_streams();
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  host::PlayParseResult parsed = host::parse_play_options(arguments);
+  switch (parsed.outcome) {
+    case host::PlayParseOutcome::Help:
+      fputs(host::play_usage().c_str(), stdout);
+      return host::standard_output_written("korvadin-play") ? 0 : 1;
+    case host::PlayParseOutcome::Version:
+      printf("korvadin-play %s\n", KORVADIN_VERSION);
+      return host::standard_output_written("korvadin-play") ? 0 : 1;
+    case host::PlayParseOutcome::Error:
+      fprintf(stderr, "korvadin-play: %s\n%s", parsed.error.c_str(), host::play_usage().c_str());
+      return 2;
+    case host::PlayParseOutcome::Run: break;
+  }
+  int status = run(parsed.options);
+  if (!host::standard_output_written("korvadin-play") && status == 0) status = 1;
+  return status;
 }

@@ -45,8 +45,7 @@ const DeviceEntry& entry(PlayDevice device) {
   return DEVICES[1];
 }
 
-// A positive figure, at most a million (seconds: the virtual clock counts 106 days at most).
-constexpr double MOST_SECONDS = 1e6;
+// A positive figure, at most MOST_SECONDS.
 bool parse_seconds(const std::string& text, double& value) {
   return parse_decimal(text, value) && value > 0 && value <= MOST_SECONDS;
 }
@@ -161,7 +160,8 @@ PlayParseResult parse_play_options(const std::vector<std::string>& arguments) {
     std::string text;
     // An option's value is the next argument, unless that is another option.
     auto value = [&]() {
-      if (i + 1 >= arguments.size() || arguments[i + 1].rfind("-", 0) == 0) return false;
+      // "-" alone is a value: the standard output.
+      if (i + 1 >= arguments.size() || (arguments[i + 1].rfind("-", 0) == 0 && arguments[i + 1] != "-")) return false;
       text = arguments[++i];
       return true;
     };

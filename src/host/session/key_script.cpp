@@ -68,8 +68,8 @@ std::optional<std::vector<KeyAction>> parse_key_script(const std::string& script
       return std::nullopt;
     }
     double seconds;
-    if (!parse_decimal(entry.substr(0, first), seconds)) {
-      error = "key entry " + quoted(entry) + " has a bad time";
+    if (!parse_seconds_up_to_most(entry.substr(0, first), seconds)) {
+      error = "key entry " + quoted(entry) + " has a bad time (at most 1000000 seconds)";
       return std::nullopt;
     }
     std::string action = entry.substr(first + 1, second - first - 1);

@@ -6,37 +6,62 @@
 
 #include "host/audio/live_audio.h"
 #include "host/sdl/window.h"
+#include "host/session/output_paths.h"
+#include "host/session/standard_streams.h"
 #include "host/show/live_show.h"
 #include "host/show/options.h"
 #include "host/show/session.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  host::ParseResult parsed = host::parse_show_options(arguments);
-  switch (parsed.outcome) {
-    case host::ParseOutcome::Help: fputs(host::show_usage().c_str(), stdout); return 0;
-    case host::ParseOutcome::Version: printf("korvadin %s\n", KORVADIN_VERSION); return 0;
-    case host::ParseOutcome::Error:
-      fprintf(stderr, "korvadin: %s\n%s", parsed.error.c_str(), host::show_usage().c_str());
-      return 2;
-    case host::ParseOutcome::Run: break;
-  }
+namespace {
+
+int run(const host::ShowOptions& options) {
   std::error_code error_code;
-  if (!std::filesystem::is_directory(parsed.options.directory, error_code)) {
-    fprintf(stderr, "korvadin: %s: no such directory (--dir names the show's directory)\n",
-            parsed.options.directory.c_str());
+  if (!std::filesystem::is_directory(options.directory, error_code)) {
+    fprintf(stderr, "korvadin: %s: no such directory (--dir names the show's directory)\n", options.directory.c_str());
     return 1;
   }
-  if (parsed.options.headless) return host::run_show_session(parsed.options, nullptr);
+  std::vector<host::NamedPath> outputs;
+  if (options.wav_path) outputs.push_back({"--wav", *options.wav_path});
+  for (const host::Shot& shot : options.shots) outputs.push_back({"--shot", shot.path});
+  if (options.video_path) outputs.push_back({"--video", *options.video_path});
+  if (auto clash = host::output_clash(outputs, host::show_data_files(options.directory))) {
+    fprintf(stderr, "korvadin: %s\n", clash->c_str());
+    return 2;
+  }
+  if (options.headless) return host::run_show_session(options, nullptr);
 
   host::SdlWindow window;
   std::string error;
-  if (!window.open("korvadin", parsed.options.scale, parsed.options.fullscreen, error)) {
+  if (!window.open("korvadin", options.scale, options.fullscreen, error)) {
     fprintf(stderr, "korvadin: cannot open the window: %s (--headless runs without one)\n", error.c_str());
     return 1;
   }
   host::LiveAudio audio;
   std::string note;
   if (!audio.open(note)) fprintf(stderr, "korvadin: %s\n", note.c_str());
-  return host::run_live_show(parsed.options, window, audio);
+  return host::run_live_show(options, window, audio);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::settle_standard_streams();
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  host::ParseResult parsed = host::parse_show_options(arguments);
+  switch (parsed.outcome) {
+    case host::ParseOutcome::Help:
+      fputs(host::show_usage().c_str(), stdout);
+      return host::standard_output_written("korvadin") ? 0 : 1;
+    case host::ParseOutcome::Version:
+      printf("korvadin %s\n", KORVADIN_VERSION);
+      return host::standard_output_written("korvadin") ? 0 : 1;
+    case host::ParseOutcome::Error:
+      fprintf(stderr, "korvadin: %s\n%s", parsed.error.c_str(), host::show_usage().c_str());
+      return 2;
+    case host::ParseOutcome::Run: break;
+  }
+  int status = run(parsed.options);
+  // The program's own words were lost: the run did not end well whatever else it did.
+  if (!host::standard_output_written("korvadin") && status == 0) status = 1;
+  return status;
 }

@@ -108,9 +108,11 @@ std::string show_usage() {
          "\n"
          "  --dir DIR              the show's current directory (data files, korvadin.cfg)\n"
          "  --headless             no window and no sound device; reproducible, as fast as possible\n"
-         "  --until SECONDS        end the run after that much show time\n"
+         "  --until SECONDS        end the run after that much show time (headless without it: at\n"
+         "                         the end of the last clip's first pass); times up to 1000000\n"
          "  --shot SECONDS:FILE    write the screen at that show time as a PNG (repeatable)\n"
-         "  --wav FILE             write everything the sound devices play (16-bit stereo)\n"
+         "  --wav FILE             write everything the sound devices play (16-bit stereo; - or a\n"
+         "                         pipe streams it)\n"
          "  --keys SCRIPT          scripted keys: SECONDS:ACTION:KEY;... with ACTION down, up or tap\n"
          "                         and KEY esc enter up down rshift lshift ctrl space, a letter or digit\n"
          "  --cpu SPEED            386sx16, 386dx33, 486dx33, 486dx2-66 (default), pentium90,\n"
@@ -173,14 +175,16 @@ ParseResult parse_show_options(const std::vector<std::string>& arguments) {
       if (!value(options.directory) || options.directory.empty()) return fail("--dir needs a directory");
     } else if (option == "--until") {
       double seconds;
-      if (!value(text) || !parse_decimal(text, seconds)) return fail("--until needs a number of seconds");
+      if (!value(text) || !parse_seconds_up_to_most(text, seconds))
+        return fail("--until needs a number of seconds, at most 1000000");
       options.until_seconds = seconds;
     } else if (option == "--shot") {
       if (!value(text)) return fail("--shot needs SECONDS:FILE.png");
       size_t colon = text.find(':');
       double seconds;
-      if (colon == std::string::npos || !parse_decimal(text.substr(0, colon), seconds) || colon + 1 >= text.size())
-        return fail("--shot needs SECONDS:FILE.png, not '" + text + "'");
+      if (colon == std::string::npos || !parse_seconds_up_to_most(text.substr(0, colon), seconds) ||
+          colon + 1 >= text.size())
+        return fail("--shot needs SECONDS:FILE.png with at most 1000000 seconds, not '" + text + "'");
       options.shots.push_back({seconds, text.substr(colon + 1)});
     } else if (option == "--wav") {
       if (!value(text) || text.empty()) return fail("--wav needs a file name");

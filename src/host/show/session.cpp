@@ -41,23 +41,44 @@ void say_if_song_cannot_play(const machine::FrontPanel& panel, const ShowOptions
 int run_show_session(const ShowOptions& options, FrontEnd* front_end, ShowReport* report) {
   Session session(machine_config_for(options));
   machine::FrontPanel& panel = session.panel();
-  follow_setup(session.machine(), options);
+  bool menus_ask = follow_setup(session.machine(), options);
+  // Nobody could answer the setup menus: the run would wait in them for ever.
+  if (!front_end && menus_ask && options.keys.empty()) {
+    fprintf(stderr,
+            "korvadin: %s has no korvadin.cfg, so the show would wait in its setup menus: give --keys to "
+            "answer them, a korvadin.cfg, or run korvadin --setup in a window\n",
+            options.directory.c_str());
+    return 1;
+  }
   say_if_song_cannot_play(panel, options);
   int status = 0;
 
+  // What the program prints goes to stdout, unless the sound streams there.
+  FILE* program_output = options.wav_path == "-" ? stderr : stdout;
   bool output_ends_a_line = true;
-  panel.on_output([&output_ends_a_line](const char* bytes, size_t count) {
-    fwrite(bytes, 1, count, stdout);
+  panel.on_output([&output_ends_a_line, program_output](const char* bytes, size_t count) {
+    fwrite(bytes, 1, count, program_output);
     if (count) output_ends_a_line = bytes[count - 1] == '\n' || bytes[count - 1] == '\r';
   });
+  // Headless, nobody presses Escape in the last clip: its first pass is the end of the show.
+  bool reached_last_clip = false;
+  if (!front_end && !options.until_seconds) {
+    show::on_last_clip_pass([&reached_last_clip, &panel] {
+      reached_last_clip = true;
+      panel.request_power_off();
+    });
+  } else {
+    show::on_last_clip_pass(nullptr);
+  }
 
   WavOutput wav;
   if (options.wav_path) {
     if (!wav.open(*options.wav_path)) {
-      fprintf(stderr, "korvadin: cannot write %s\n", options.wav_path->c_str());
+      fprintf(stderr, "korvadin: %s\n", wav.error().c_str());
       return 1;
     }
     session.add(wav);
+    wav.end_run_on_failure(panel);
   }
   // In a window the front end records, when and what the user asks for.
   VideoOutput video;
@@ -82,6 +103,11 @@ int run_show_session(const ShowOptions& options, FrontEnd* front_end, ShowReport
 
   session.run([] { show::run_show(); });
 
+  show::on_last_clip_pass(nullptr);
+  if (reached_last_clip)
+    fprintf(stderr,
+            "korvadin: the show reached its last clip, which repeats until Escape: the run ends after "
+            "its first pass (--until runs on)\n");
   if (report) {
     report->show_seconds = machine::to_seconds(panel.now());
     report->pictures = session.report();
@@ -89,7 +115,7 @@ int run_show_session(const ShowOptions& options, FrontEnd* front_end, ShowReport
   status = shots.ok() ? 0 : 1;
   fflush(stdout);
   if (options.wav_path && !wav.close()) {
-    fprintf(stderr, "korvadin: cannot write %s\n", options.wav_path->c_str());
+    fprintf(stderr, "korvadin: %s\n", wav.error().c_str());
     status = 1;
   }
   std::string video_error;

@@ -18,7 +18,10 @@ namespace {
 constexpr uint16_t PAUSE_BEFORE_OBJECTS_RETRACES = 70;
 constexpr int32_t OBJECT_SCENE_START_TICK = -100;
 constexpr uint8_t ESCAPE_CHARACTER = 0x1B;
+std::function<void()> last_clip_listener;
 }  // namespace
+
+void on_last_clip_pass(std::function<void()> listener) { last_clip_listener = std::move(listener); }
 
 void run_show() {
   forget_failure();
@@ -38,6 +41,7 @@ void run_show() {
   // The middle of the clip until Escape; the keyboard is looked at between passes, one key each.
   for (;;) {
     play_clip(CLIP_MIDDLE_PART);
+    if (last_clip_listener) last_clip_listener();
     if (key_waiting() && uint8_t(read_key()) == ESCAPE_CHARACTER) shutdown();
   }
 }
