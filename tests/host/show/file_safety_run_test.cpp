@@ -131,6 +131,16 @@ TEST(FileSafety, OutputsInputsTimesAndTheRunsEnd) {
   }
 }
 
+TEST(FileSafety, AKilledRunLeavesTheOldFile) {
+  ScratchDirectory dir;
+  testing_support::prepare_show_directory(dir);
+  dir.write("x.wav", {'o', 'l', 'd'});
+  // A second of host time is some way into a thousand seconds of show.
+  run_command("timeout -s KILL 1 " + SHOW + " --headless --dir " + dir.path() + " --until 1000 --wav " +
+              dir.file("x.wav") + " 2>/dev/null");
+  EXPECT_EQ(dir.read("x.wav"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
 // Runs a command line with stdout on a pipe nobody reads; its exit status, or minus the signal
 // that ended it.
 int status_with_dead_stdout(const std::string& command) {
