@@ -59,6 +59,8 @@ bool OutputFile::open(const std::string& path) {
     fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   } else {
     streams_ = false;
+    // The rename would replace a file the user may not write: it stays as it is.
+    if (stat(path.c_str(), &info) == 0 && access(path.c_str(), W_OK) != 0) return fail(std::strerror(errno));
     std::string pattern = directory_of(path) + "/." + leaf_of(path) + ".XXXXXX";
     fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) {
