@@ -26,9 +26,17 @@ std::string leaf_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// What a file created by open() would get: 0666 less the umask, read without setting it (other
+// threads may be creating files meanwhile).
 mode_t file_mode() {
-  mode_t mask = umask(0);
-  umask(mask);
+  mode_t mask = 022;
+  if (FILE* status = fopen("/proc/self/status", "r")) {
+    char line[256];
+    unsigned value;
+    while (fgets(line, sizeof line, status))
+      if (sscanf(line, "Umask: %o", &value) == 1) mask = mode_t(value);
+    fclose(status);
+  }
   return 0666 & ~mask;
 }
 
