@@ -3,7 +3,9 @@
 // the clip), the second how many of the next bytes are the configuration (7: there is none, so
 // the menus come up); the rest is the data file. The other files are the build's own. The show
 // starts, loads the clip as it does after the fractal and plays it until a short stretch of show
-// time has passed. An end through DOS (a file not found, a bad module) is a normal outcome.
+// time has passed (the clip only when the input is the clip). The host seats the cards from the
+// configuration as the show's front end does, and follows what the program saves. An end
+// through DOS (a file not found, a bad module) is a normal outcome.
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+#include "host/show/cards_from_setup.h"
+#include "host/show/options.h"
 #include "machine/machine.h"
 #include "show/control/start_up.h"
 #include "show/display/frame_streams.h"
@@ -29,7 +33,9 @@ namespace fs = std::filesystem;
 
 constexpr std::array<const char*, 3> DATA_FILES = {"korvadin.000", "korvadin.001", "korvadin.002"};
 constexpr uint8_t NO_CONFIG = 7;
-constexpr double SHOW_SECONDS = 3;
+// Long enough for the start-up and the first pictures of the title or of the clip.
+constexpr double SHOW_SECONDS = 1;
+constexpr size_t CLIP_FILE = 2;
 
 // The show's directory for the whole run: the build's data files hard-linked (or copied) in once;
 // each input writes its own files over them and puts the build's back afterwards.
@@ -67,7 +73,8 @@ class ShowDirectory {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ShowDirectory directory;
   if (size < 2) return 0;
-  const char* replaced = DATA_FILES[data[0] % DATA_FILES.size()];
+  size_t which = data[0] % DATA_FILES.size();
+  const char* replaced = DATA_FILES[which];
   size_t config_bytes = data[1] % 8;
   bool has_config = config_bytes != NO_CONFIG;
   if (!has_config) config_bytes = 0;
@@ -80,16 +87,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   directory.write(replaced, data + 2 + config_bytes, size - 2 - config_bytes);
 
   {
-    machine::MachineConfig config;
-    config.dos_directory = directory.path().string();
+    host::ShowOptions options;
+    options.directory = directory.path().string();
+    machine::MachineConfig config = host::machine_config_for(options);
+    config.resampler = {};  // the build's own; the host's filters cost time and are not under test
     machine::Machine machine(config);
     machine::bind_pc(&machine.pc);
+    host::follow_setup(machine, options);
     machine.on_output = [](const char*, size_t) {};
     machine.power_off_at(machine::from_seconds(SHOW_SECONDS));
     show::player::reset_player();
-    machine.run_program([] {
+    machine.run_program([which] {
       show::forget_failure();
       show::start_show();
+      if (which != CLIP_FILE) return;
       show::xms_free_block();
       show::xms_load_stream(show::CLIP_STREAM_FILE);
       show::set_video_mode(show::MODE_CHAINED256);
