@@ -46,6 +46,7 @@ OutputFile::~OutputFile() { abandon(); }
 
 bool OutputFile::fail(const std::string& what) {
   if (error_.empty()) error_ = what;
+  if (panel_) panel_->request_power_off();
   return false;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/front_panel.h"
+
 namespace host {
 
 class OutputFile {
@@ -23,6 +25,8 @@ class OutputFile {
   // False when the file cannot be created; error() says why.
   bool open(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
+  // A write that fails switches the machine off through `panel`: the run ends there.
+  void end_run_on_failure(machine::FrontPanel& panel) { panel_ = &panel; }
   // Appends; false once anything failed (what went wrong stays in error()).
   bool write(const void* bytes, size_t count);
   // The bytes the system took so far (those still in the buffer not counted).
@@ -64,6 +68,7 @@ class OutputFile {
   std::vector<uint8_t> buffer_;
   uint64_t on_disk_ = 0;
   std::string error_;  // why, once anything failed
+  machine::FrontPanel* panel_ = nullptr;
 };
 
 }  // namespace host

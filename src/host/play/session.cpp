@@ -146,6 +146,8 @@ class ModuleRun {
   }
 
   // Runs the DOS program to its end; what it said of the module, and how the run ended.
+  machine::FrontPanel& panel() { return session_.panel(); }
+
   show::ModulePlayResult run() {
     show::ModulePlayRequest request{.device_byte = device_byte(options_),
                                     .rate_index = device_rate_index(options_),
@@ -343,6 +345,7 @@ SessionEnd run_play_session(const ModuleJob& job, const PlayOptions& options, Pl
   if (job.wav_path && !wav.open(*job.wav_path)) return fail(wav.error());
 
   ModuleRun run(job, options, host, module, length, trace.stdio(), wav);
+  if (job.trace_path) trace.end_run_on_failure(run.panel());
   std::string failure = failure_text(run.run(), options, module.image.size());
   if (!failure.empty()) return fail(failure);
   if (!wav.close()) return fail(wav.error());

@@ -51,4 +51,17 @@ TEST(PlayFileSafety, NoOutputReplacesAnInputOrAnotherOutput) {
   }
 }
 
+// A trace or WAV that cannot be written ends the render at once, with one line and status 1.
+TEST(PlayFileSafety, AWriteThatFailsEndsTheRun) {
+  const std::string song = std::string(KORVADIN_DATA_DIR) + "/korvadin.000";
+  for (const char* output : {"--wav", "--trace"}) {
+    std::string said;
+    int status = run_command("timeout -s KILL 60 " + testing_support::PLAY_PROGRAM + " " + song +
+                                 " --headless --loop " + output + " /dev/full 2>&1",
+                             &said);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(said.find("cannot write /dev/full"), std::string::npos) << said;
+  }
+}
+
 }  // namespace
