@@ -143,6 +143,7 @@ function makeCopy() {
     printErr: (line) => {
       console.warn(line);
       runErrors.push(pageWordsFor(line));
+      say(runErrors.join(' '), true);
     },
   }).then((module) => {
     copy.module = module;
@@ -272,10 +273,15 @@ async function takeSong(bytes, name) {
   const copy = running ?? (await nextCopy.ready);
   const module = copy.module;
   module.FS.writeFile('/incoming.s3m', bytes);
-  const answer = module.UTF8ToString(callShow(module, module._korvadin_prepare_song, '/incoming.s3m', '/song.s3m'));
+  // Judged for the card the next run plays on (its player's memory depends on it); the menus
+  // have not chosen one yet on a first visit, and the Sound Blaster is the default.
+  const config = configNext ?? settings.config ?? storedConfig();
+  const deviceByte = config ? config[1] : 0;
+  const answer = module.UTF8ToString(callShow(module, module._korvadin_prepare_song, '/incoming.s3m', '/song.s3m', deviceByte));
   const [verdict, ...lines] = answer.split('\n');
   if (verdict !== 'ok') {
-    say(`${name} cannot be the show's song: ${lines.join(' ')} The show keeps its own song.`, true);
+    const reason = lines.join(' ').replace(/([^.!?])$/, '$1.');
+    say(`${name} cannot be the show's song: ${reason} The show keeps its own song.`, true);
     return false;
   }
   songBytes = module.FS.readFile('/song.s3m');
