@@ -180,7 +180,13 @@ async function begin() {
   if (!settings.test && !speaker.context) {
     if (!(await speaker.open())) say(`The browser gives the page no sound (${speaker.problem}); the show runs without it.`, true);
   }
-  const copy = await nextCopy.ready;
+  let copy;
+  try {
+    copy = await nextCopy.ready;
+  } catch (error) {
+    fail(`The show could not start: ${error.message || error}. Reloading the page may help.`);
+    return;
+  }
   nextCopy = null;
   running = copy;
   state.phase = 'running';
@@ -292,7 +298,11 @@ async function takeSong(bytes, name) {
 }
 
 async function takeFile(file) {
-  if (!file || !nextCopy && !running) return;
+  if (!file) return;
+  if (!nextCopy && !running) {
+    say(`The show is still loading: bring ${file.name} again once it has loaded.`, true);
+    return;
+  }
   // A running show starts again with the new song; otherwise it waits for the click.
   if ((await takeSong(new Uint8Array(await file.arrayBuffer()), file.name)) && state.phase === 'running') restart();
 }
