@@ -108,8 +108,8 @@ class SetupFollower {
   const ShowOptions& options_;
 };
 
-// The six bytes as the program would read them: over 01h and five zeros, as far as the file
-// reaches. Nothing when the program could not open it (missing, or marked read-only).
+}  // namespace
+
 std::optional<show::SoundConfig> saved_config(const machine::FrontPanel& panel) {
   FILE* file = panel.open_file(show::CONFIG_FILE_NAME, "r+b");
   if (!file) return std::nullopt;
@@ -119,8 +119,6 @@ std::optional<show::SoundConfig> saved_config(const machine::FrontPanel& panel) 
   fclose(file);
   return config;
 }
-
-}  // namespace
 
 machine::MachineConfig machine_config_for(const ShowOptions& options) {
   machine::MachineConfig config;

@@ -6,8 +6,11 @@
 // one line on stderr.
 #pragma once
 
+#include <optional>
+
 #include "host/show/options.h"
 #include "machine/machine.h"
+#include "show/setup/sound_config.h"
 
 namespace host {
 
@@ -19,5 +22,9 @@ machine::MachineConfig machine_config_for(const ShowOptions& options);
 // runs. With --setup the file is hidden from the program until it writes it anew, so the menus
 // ask again.
 void follow_setup(machine::Machine& pc, const ShowOptions& options);
+
+// The six bytes of "korvadin.cfg" as the program would read them: over 01h and five zeros, as
+// far as the file reaches. Nothing when the program could not open it (missing, or read-only).
+std::optional<show::SoundConfig> saved_config(const machine::FrontPanel& panel);
 
 }  // namespace host

@@ -8,15 +8,41 @@
 #include "host/session/inputs.h"
 #include "host/session/stop_signals.h"
 #include "host/show/cards_from_setup.h"
+#include "host/show/song_check.h"
 #include "show/control/run_show.h"
+#include "show/control/start_up.h"
 #include "show/program/fatal_exit.h"
 
 namespace host {
+
+namespace {
+
+// A song the show cannot play gives a silent show (or the program's "File not found"): the
+// viewer hears why once, before it starts. The card is the one the saved answers name; before
+// any answers, a Sound Blaster as the menus give it.
+void say_if_song_cannot_play(const machine::FrontPanel& panel, const ShowOptions& options) {
+  FILE* file = panel.open_file(show::MODULE_FILE_NAME, "rb");
+  if (!file) return;  // the program says "File not found" itself
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  fclose(file);
+  uint8_t device_byte = MENUS_SOUND_BLASTER;
+  if (!options.setup_again)
+    if (auto config = saved_config(panel)) device_byte = config->device_code();
+  if (auto why = why_song_cannot_play(bytes, device_byte))
+    fprintf(stderr, "korvadin: %s/%s cannot play in the show: %s\n", options.directory.c_str(), show::MODULE_FILE_NAME,
+            why->c_str());
+}
+
+}  // namespace
 
 int run_show_session(const ShowOptions& options, FrontEnd* front_end, ShowReport* report) {
   Session session(machine_config_for(options));
   machine::FrontPanel& panel = session.panel();
   follow_setup(session.machine(), options);
+  say_if_song_cannot_play(panel, options);
   int status = 0;
 
   bool output_ends_a_line = true;

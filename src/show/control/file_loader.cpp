@@ -9,9 +9,7 @@ namespace show {
 
 namespace {
 
-constexpr uint16_t READ_CHUNK_BYTES = 32768;
-constexpr uint16_t READ_CHUNK_PARAGRAPHS = 0x800;
-constexpr uint16_t SHORTEST_LAST_READ = 0x44;  // 68 bytes
+constexpr uint16_t READ_CHUNK_PARAGRAPHS = LOAD_READ_BYTES / 16;
 constexpr uint8_t SEEK_FROM_START = 0;
 constexpr uint8_t SEEK_FROM_END = 2;
 constexpr uint32_t LARGEST_PARAGRAPHS = 0xFFFF;  // a DOS block's size is a 16-bit count
@@ -44,9 +42,9 @@ uint16_t load_whole_file(const char* name) {
   dos::seek(*handle, SEEK_FROM_START, 0);
   uint16_t target = *segment;
   for (;;) {
-    auto got = dos::read(*handle, target, 0, READ_CHUNK_BYTES);
+    auto got = dos::read(*handle, target, 0, LOAD_READ_BYTES);
     if (!got) file_not_found(name);
-    if (*got == READ_CHUNK_BYTES) {
+    if (*got == LOAD_READ_BYTES) {
       target = uint16_t(target + READ_CHUNK_PARAGRAPHS);
       continue;
     }

@@ -146,6 +146,10 @@ void step_frames(MixRun& run, const SampleWindow& window, uint16_t n) {
 
 uint32_t output_ring_address() { return mix_buffers.ring.linear(); }
 
+uint16_t mix_buffer_paragraphs(bool wide_mix) {
+  return wide_mix ? uint16_t(WIDE_BLOCK_PARAGRAPHS + 1 + RING_BLOCK_PARAGRAPHS) : NARROW_BLOCK_PARAGRAPHS;
+}
+
 bool allocate_mix_buffers() {
   uint16_t block = 0;
   if (!wide()) {

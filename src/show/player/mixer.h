@@ -47,6 +47,8 @@ struct MixBuffers {
 uint32_t output_ring_address();
 
 bool allocate_mix_buffers();
+// The DOS memory allocate_mix_buffers takes, in paragraphs, with the header of a second block.
+uint16_t mix_buffer_paragraphs(bool wide_mix);
 void build_volume_tables();
 void build_mix_loop();
 uint8_t narrowing(uint16_t wide_word);
