@@ -6,7 +6,7 @@ set(KORVADIN_WEB_DIR ${CMAKE_BINARY_DIR}/page CACHE PATH "Where the page is writ
 set(WEB_HOST_SOURCES
   number_text.cpp session/file_outputs.cpp session/inputs.cpp session/key_script.cpp
   session/session.cpp session/stop_signals.cpp show/cards_from_setup.cpp show/options.cpp
-  show/session.cpp play/module_file.cpp media/video_container.cpp media/video_recorder.cpp
+  show/session.cpp show/song_check.cpp play/module_file.cpp media/video_container.cpp media/video_recorder.cpp
   media/wav_writer.cpp)
 list(TRANSFORM WEB_HOST_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/src/host/)
 korvadin_sources(WEB_SOURCES src/host/web)

@@ -279,10 +279,10 @@ async function takeSong(bytes, name) {
   const copy = running ?? (await nextCopy.ready);
   const module = copy.module;
   module.FS.writeFile('/incoming.s3m', bytes);
-  // Judged for the card the next run plays on (its player's memory depends on it); the menus
-  // have not chosen one yet on a first visit, and the Sound Blaster is the default.
+  // Judged for the card the next run plays on (its player's memory depends on it), or before
+  // the menus have chosen one, for the card that needs the most.
   const config = configNext ?? settings.config ?? storedConfig();
-  const deviceByte = config ? config[1] : 0;
+  const deviceByte = config ? config[1] : -1;
   const answer = module.UTF8ToString(callShow(module, module._korvadin_prepare_song, '/incoming.s3m', '/song.s3m', deviceByte));
   const [verdict, ...lines] = answer.split('\n');
   if (verdict !== 'ok') {
