@@ -92,7 +92,8 @@ async function fetchFiles(names) {
   let loaded = 0;
   const megabytes = (bytes) => (bytes / 1e6).toFixed(1);
   const progress = () =>
-    panel({progress: total ? `Loading… ${megabytes(loaded)} of ${megabytes(total)} MB` : `Loading… ${megabytes(loaded)} MB`});
+    // (A server that packs the files again as it sends them gives no total of what arrives.)
+    panel({progress: total >= loaded ? `Loading… ${megabytes(loaded)} of ${megabytes(total)} MB` : `Loading… ${megabytes(loaded)} MB`});
   return Promise.all(responses.map(async (response) => {
     const chunks = [];
     const reader = response.body.getReader();
