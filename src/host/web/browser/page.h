@@ -9,8 +9,9 @@
 
 namespace host::page {
 
-// main, between runs: sleeps until the page starts a run (after the viewer's click, or when a
-// new song or the sound setup restarts the show); returns that run's command-line arguments.
+// main, before its run: sleeps until the page starts the run (after the viewer's click, or when
+// a new song or the sound setup restarts the show in a fresh copy of the module); returns that
+// run's command-line arguments.
 std::vector<std::string> wait_for_run();
 // main, after a run: its exit status, and the reason when its arguments were refused.
 void run_ended(int status, const std::string& error);

@@ -7,11 +7,13 @@ export class Screen {
     this.context = canvas.getContext('2d', {alpha: false});
     this.pending = null;
     this.image = null;
-    this.firstPictureMs = null;  // since the page began to load
+    this.firstPictureMs = null;  // the run's, since the page began to load
     this.pictures = 0;
   }
 
   wanted() { return this.pending === null; }
+
+  startRun() { this.firstPictureMs = null; }
 
   // A picture from the show: `pixels()` gives its RGBA bytes, read when the next animation frame
   // draws it; a newer picture replaces one not yet drawn.

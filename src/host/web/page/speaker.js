@@ -13,6 +13,13 @@ const CALM_MS = 3000;               // without an underrun, before the aim comes
 const AIM_FALL_MS_PER_SECOND = 5;
 const msToFrames = (ms) => (RATE_HZ * ms) / 1000;
 
+// A run's sound in one number, so that a test can tell two runs' sound apart (a rolling FNV-1a
+// over the samples).
+function fingerprint(hash, samples) {
+  for (let i = 0; i < samples.length; ++i) hash = Math.imul(hash ^ (samples[i] & 0xffff), 16777619) >>> 0;
+  return hash;
+}
+
 export class Speaker {
   constructor(leastAimMs) {
     this.leastAimFrames = msToFrames(leastAimMs);
@@ -45,7 +52,7 @@ export class Speaker {
       if (this.context.state !== 'running') throw new Error(`the audio context is ${this.context.state}`);
       return true;
     } catch (error) {
-      this.problem = `no sound: ${error.message || error}`;
+      this.problem = `${error.message || error}`;
       this.context = null;
       this.node = null;
       this.analyser = null;
@@ -56,9 +63,10 @@ export class Speaker {
   // A run begins: its sound starts from nothing.
   startRun() {
     if (this.node) this.node.port.postMessage({start: true, primeFrames: this.aimFrames});
-    this.startedAt = {posted: this.posted, underruns: this.report.underruns};
+    this.startedAt = {posted: this.posted, consumed: this.report.consumed, underruns: this.report.underruns};
     this.loudest = 0;
     this.wallStart = null;
+    this.fingerprint = 0;
   }
 
   // The run is over: what is still queued plays out, and a silence after it is no underrun.
@@ -70,6 +78,7 @@ export class Speaker {
   play(samples) {
     const frames = samples.length / 2;
     this.posted += frames;
+    this.fingerprint = fingerprint(this.fingerprint, samples);
     if (!this.node) return;
     const floats = new Float32Array(samples.length);
     for (let i = 0; i < samples.length; ++i) floats[i] = samples[i] / 32768;
@@ -131,9 +140,11 @@ export class Speaker {
       sampleRate: context?.sampleRate ?? 0,
       outputLatencyMs: context ? ((context.outputLatency || context.baseLatency || 0) * 1000) : 0,
       aimMs: (this.aimFrames * 1000) / RATE_HZ,
-      played: this.report.consumed,
+      played: this.report.consumed - (this.startedAt?.consumed ?? 0),
       underruns: this.report.underruns - (this.startedAt?.underruns ?? 0),
       loudest: this.loudest,
+      posted: this.posted - (this.startedAt?.posted ?? 0),
+      fingerprint: this.fingerprint,
     };
   }
 
