@@ -9,17 +9,24 @@
 #include "host/show/live_show.h"
 #include "host/show/options.h"
 #include "host/show/session.h"
+#include "host/show/show_directory.h"
+#include "host/version.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   host::ParseResult parsed = host::parse_show_options(arguments);
   switch (parsed.outcome) {
     case host::ParseOutcome::Help: fputs(host::show_usage().c_str(), stdout); return 0;
-    case host::ParseOutcome::Version: printf("korvadin %s\n", KORVADIN_VERSION); return 0;
+    case host::ParseOutcome::Version: printf("korvadin %s\n", host::version_text().c_str()); return 0;
     case host::ParseOutcome::Error:
       fprintf(stderr, "korvadin: %s\n%s", parsed.error.c_str(), host::show_usage().c_str());
       return 2;
     case host::ParseOutcome::Run: break;
+  }
+  std::string place_error;
+  if (!host::place_show(parsed.options, place_error)) {
+    fprintf(stderr, "korvadin: %s\n", place_error.c_str());
+    return 1;
   }
   std::error_code error_code;
   if (!std::filesystem::is_directory(parsed.options.directory, error_code)) {
