@@ -13,6 +13,7 @@
 #include "host/play/module_info.h"
 #include "host/play/options.h"
 #include "host/session/stop_signals.h"
+#include "host/version.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   host::PlayParseResult parsed = host::parse_play_options(arguments);
   switch (parsed.outcome) {
     case host::PlayParseOutcome::Help: fputs(host::play_usage().c_str(), stdout); return 0;
-    case host::PlayParseOutcome::Version: printf("korvadin-play %s\n", KORVADIN_VERSION); return 0;
+    case host::PlayParseOutcome::Version: printf("korvadin-play %s\n", host::version_text().c_str()); return 0;
     case host::PlayParseOutcome::Error:
       fprintf(stderr, "korvadin-play: %s\n%s", parsed.error.c_str(), host::play_usage().c_str());
       return 2;
