@@ -26,7 +26,7 @@ foreach(page korvadin.6 korvadin-play.1 changelog)
 endforeach()
 add_custom_target(korvadin_manuals ALL DEPENDS ${PACKED_FILES})
 
-# The icon: the title picture's middle, square as the screen shows it.
+# The icon: the whole title picture at 4:3, in the middle of a square with transparent edges.
 set(ICON_SIZES 48 128 256)
 set(ICON_FILES)
 foreach(size ${ICON_SIZES})

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         }
       }
       png_byte* out = &rgba[(size_t(top + y) * size + x) * 4];
-      for (int c = 0; c < 3; ++c) out[c] = png_byte((sum[c] * 255 + DAC_MAX * GRID * GRID / 2) / (DAC_MAX * GRID * GRID));
+      for (int c = 0; c < 3; ++c)
+        out[c] = png_byte((sum[c] * 255 + DAC_MAX * GRID * GRID / 2) / (DAC_MAX * GRID * GRID));
       out[3] = 255;
     }
   }

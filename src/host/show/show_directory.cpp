@@ -69,7 +69,8 @@ std::optional<ShowDirectory> choose_show_directory(const ShowPlaces& places, std
     return ShowDirectory{own, one_folder ? "" : places.installed_data, places.current_writable ? "" : own};
   }
   if (holds_the_show(places.build_data)) {
-    error = "korvadin.000 is not in the current directory; the build's data files are in --dir " + places.build_data;
+    error = "korvadin.000 is not in the current directory: use --dir " + places.build_data +
+            ", where the build writes the show's files";
     return std::nullopt;
   }
   // Nowhere: the program says which file it missed.
@@ -83,7 +84,7 @@ bool place_show(ShowOptions& options, std::string& error) {
   options.directory = chosen->directory;
   options.data_directory = chosen->data_directory;
   if (!chosen->pictures_directory.empty() && chdir(chosen->pictures_directory.c_str()) != 0) {
-    error = "cannot change into " + chosen->pictures_directory + " for the screenshots";
+    error = "cannot change into " + chosen->pictures_directory + " for screenshots and recordings";
     return false;
   }
   return true;

@@ -24,8 +24,8 @@ TEST(ShowDirectoryRun, StartedInTheWrongPlaceItNamesTheBuildsDataDirectory) {
   EXPECT_EQ(printed, "");
   std::vector<uint8_t> said = out.read("stderr.txt");
   EXPECT_EQ(std::string(said.begin(), said.end()),
-            "korvadin: korvadin.000 is not in the current directory; the build's data files are in --dir " +
-                std::string(KORVADIN_DATA_DIR) + "\n");
+            "korvadin: korvadin.000 is not in the current directory: use --dir " + std::string(KORVADIN_DATA_DIR) +
+                ", where the build writes the show's files\n");
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
 }
 

@@ -75,8 +75,8 @@ TEST(ShowDirectory, StartedInTheWrongPlaceBesideABuildItSaysWhichDirToUse) {
   places.home = tree.root.file("home");
   std::string error;
   EXPECT_FALSE(host::choose_show_directory(places, error));
-  EXPECT_EQ(error,
-            "korvadin.000 is not in the current directory; the build's data files are in --dir " + places.build_data);
+  EXPECT_EQ(error, "korvadin.000 is not in the current directory: use --dir " + places.build_data +
+                       ", where the build writes the show's files");
   EXPECT_FALSE(fs::exists(places.home));
 }
 
