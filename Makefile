@@ -8,7 +8,7 @@ WEB_DIR ?= $(BUILD)/web
 # Debian's Emscripten runs its optimiser under node, which looks for its modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all setup build run test check bench sanitize clean web web-setup
+.PHONY: all setup build run test check bench sanitize clean web web-setup install deb
 
 all: build
 
@@ -26,6 +26,20 @@ run: build
 
 test: build
 	cd $(BUILD) && SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+
+# Installing: the programs, the data files, the manual pages, the desktop entry and its icon, the
+# shell completion; `make install PREFIX=~/.local` needs no root. `make deb` packs the same files
+# into build/korvadin_VERSION_ARCH.deb. Neither builds the tests.
+PREFIX ?= /usr/local
+INSTALLED_TARGETS = korvadin korvadin-play korvadin_data korvadin_manuals korvadin_icon
+
+install: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
+	cd $(BUILD) && cpack -G DEB
 
 # Every test but those labelled slow (the *_run_test.cpp files: they start programs or play whole
 # shows): seconds, not minutes.

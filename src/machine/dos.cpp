@@ -30,7 +30,8 @@ constexpr size_t MAX_NAME = 128;
 const char BOOT_SCREEN[] = "\r\nC:\\>cd korvadin\r\n\r\nC:\\KORVADIN>korvadin\r\n";
 }  // namespace
 
-Dos::Dos(Machine& machine, std::string directory) : machine_(machine), directory_(std::move(directory)) {
+Dos::Dos(Machine& machine, std::string directory, std::string data_directory)
+    : machine_(machine), directory_(std::move(directory)), data_directory_(std::move(data_directory)) {
   Pc& pc = machine_.pc;
   pc.set_vector(0x21, pc.install_routine(0x00C0, [this](Registers& r) { service(r); }));
   // The program was started from the prompt and owns all memory from its PSP up, as DOS gives it.
@@ -56,23 +57,30 @@ std::string lower_case(std::string name) {
 
 void Dos::hide_file(const std::string& dos_name) { hidden_.push_back(lower_case(dos_name)); }
 
-std::string Dos::host_path(const std::string& dos_name) const {
-  if (dos_name.empty() || dos_name.size() > 12) return "";
+Dos::Place Dos::find(const std::string& dos_name) const {
+  if (dos_name.empty() || dos_name.size() > 12) return {};
   for (char c : dos_name) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x21 || std::strchr("/\\:*?\"<>|", c)) return "";
+    if (u < 0x21 || std::strchr("/\\:*?\"<>|", c)) return {};
   }
-  if (dos_name == "." || dos_name == "..") return "";
+  if (dos_name == "." || dos_name == "..") return {};
   // DOS names are case-insensitive: use the host file whose name matches, preferring the exact
   // spelling, then lower case, then upper case.
   std::string lower = lower_case(dos_name), upper = dos_name;
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  for (const std::string& candidate : {dos_name, lower, upper}) {
-    std::string path = directory_ + "/" + candidate;
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0) return path;
+  for (const std::string* folder : {&directory_, &data_directory_}) {
+    if (folder->empty()) continue;
+    for (const std::string& candidate : {dos_name, lower, upper}) {
+      struct stat info;
+      if (stat((*folder + "/" + candidate).c_str(), &info) == 0) return {folder, candidate};
+    }
   }
-  return directory_ + "/" + lower;
+  return {&directory_, lower};
+}
+
+std::string Dos::host_path(const std::string& dos_name) const {
+  Place place = find(dos_name);
+  return place.folder ? *place.folder + "/" + place.leaf : "";
 }
 
 namespace {
@@ -119,9 +127,15 @@ FILE* Dos::open_host_file(const std::string& dos_name, const char* mode) const {
     // In memory: a reader of its own, which does not move the program's position.
     return fopen(("/proc/self/fd/" + std::to_string(fileno(files_[slot]))).c_str(), "rb");
   }
-  std::string path = host_path(dos_name);
-  if (path.empty()) return nullptr;
-  return open_beneath(directory_, path.substr(directory_.size() + 1), mode);
+  Place place = find(dos_name);
+  if (!place.folder) return nullptr;
+  if (place.folder == &data_directory_ && std::strcmp(mode, "rb") != 0) {
+    // The data files are read-only; creating one makes the program's own copy in its directory.
+    if (std::strcmp(mode, "w+b") == 0) return open_beneath(directory_, place.leaf, mode);
+    errno = EROFS;
+    return nullptr;
+  }
+  return open_beneath(*place.folder, place.leaf, mode);
 }
 
 void Dos::fail(Registers& r, Error error) {
@@ -251,7 +265,11 @@ std::string temporary_pattern(const std::string& path) {
 }  // namespace
 
 FILE* Dos::create_host_file(const std::string& dos_name, Creation& creation) {
-  std::string path = host_path(dos_name);
+  // What the program creates always goes into its own directory, even over a name that only the
+  // read-only data folder has.
+  Place place = find(dos_name);
+  if (!place.folder) return nullptr;
+  std::string path = directory_ + "/" + place.leaf;
   // Why the host cannot keep the file, if it cannot: then the program's file lives in memory.
   std::string why;
   struct stat info;

@@ -1,6 +1,7 @@
 // The DOS services the program uses (int 21h): console output, files in the program's current
-// directory (a host directory), the memory arena of the 640 KB below A000h, and process end.
-// File names are bare DOS names: anything with a path, a drive or a wildcard is not found.
+// directory (a host directory, which may also show a read-only folder of data files), the memory arena of the 640 KB
+// below A000h, and process end. File names are bare DOS names: anything with a path, a drive or a wildcard is not
+// found.
 #pragma once
 
 #include <cstdint>
@@ -32,11 +33,14 @@ class Dos {
     INVALID_FUNCTION = 1,
   };
 
-  Dos(Machine& machine, std::string directory);
+  // `data_directory` (may be empty): files the directory shows beside its own, read-only; what
+  // the program creates always goes into `directory`, so an installed show's shared files stay
+  // untouched.
+  Dos(Machine& machine, std::string directory, std::string data_directory = "");
   ~Dos();
 
-  // The host path of a bare DOS file name in the current directory, or "" when the name is not
-  // a plain file name.
+  // The host path of a bare DOS file name in the current directory (or in the data directory
+  // when only that has it), or "" when the name is not a plain file name.
   std::string host_path(const std::string& dos_name) const;
   // Opens a bare DOS file name of the current directory as fopen() would with `mode` ("rb",
   // "r+b" or "w+b"), but never through a link that leads out of the directory: what the
@@ -64,6 +68,13 @@ class Dos {
     bool used;
   };
 
+  // Where a bare name is: the folder that has it (the directory first) and its spelling there.
+  struct Place {
+    const std::string* folder = nullptr;  // null: not a plain file name
+    std::string leaf;
+  };
+  Place find(const std::string& dos_name) const;
+
   void service(Registers& r);
   void output(const char* bytes, size_t count);
   std::string read_name(uint16_t segment, uint16_t offset);
@@ -82,6 +93,7 @@ class Dos {
 
   Machine& machine_;
   std::string directory_;
+  std::string data_directory_;
   // A file the program created: written under a temporary name beside its own (or, when the
   // host refuses it, in memory), and given its name once a write has put it whole on the disk.
   struct Creation {

@@ -26,7 +26,7 @@ Machine::Machine(MachineConfig machine_config) : config(std::move(machine_config
   system_control = std::make_unique<SystemControl>(clock, ports, *pit);
   vga = std::make_unique<Vga>(clock, ports);
   bios = std::make_unique<Bios>(*this);
-  dos = std::make_unique<Dos>(*this, config.dos_directory);
+  dos = std::make_unique<Dos>(*this, config.dos_directory, config.dos_data_directory);
   if (config.xms_present) xms = std::make_unique<Xms>(*this, config.xms_free_kb);
   pc_speaker = std::make_unique<PcSpeaker>(clock, audio, *pit, *system_control);
   if (config.lpt_dac_present) lpt_dac = std::make_unique<LptDac>(clock, ports, audio);

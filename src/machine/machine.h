@@ -41,6 +41,7 @@ class SbDsp;
 struct MachineConfig {
   uint64_t cpu_hz = DEFAULT_CPU_HZ;  // the emulated processor's speed in cycles per second
   std::string dos_directory = ".";   // the program's current directory
+  std::string dos_data_directory;    // read-only files that directory also shows; "": none
   bool xms_present = true;           // whether an XMS driver is loaded
   uint32_t xms_free_kb = 15 * 1024;  // extended memory the XMS driver can hand out
   bool lpt_dac_present = true;       // an 8-bit converter on the printer port at 378h

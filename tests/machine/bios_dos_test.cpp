@@ -36,6 +36,16 @@ Registers create_file(const char* name) {
   return dos(r);
 }
 
+// DOS functions 3Fh and 40h: reads into, or writes from, 2000:0000; the bytes moved.
+uint16_t transfer(uint8_t function, uint16_t handle, uint16_t count) {
+  Registers r;
+  r.ax = uint16_t(function << 8);
+  r.bx = handle;
+  r.cx = count;
+  r.ds = 0x2000;
+  return dos(r).ax;
+}
+
 Registers open_file(const char* name, uint8_t access = 0) {
   put_name(name);
   Registers r;
@@ -231,15 +241,41 @@ TEST(DosFiles, AHiddenFileIsNotFoundUntilCreatedAndWritesAreReported) {
     EXPECT_EQ(r.ax, 2);
     r = create_file("Answers.Cfg");
     ASSERT_FALSE(r.carry);
-    r.bx = r.ax;
-    r.ax = 0x4000;
-    r.cx = 1;
-    r.ds = 0x2000;
-    dos(r);
+    transfer(0x40, r.ax, 1);
     EXPECT_FALSE(open_file("answers.cfg", 2).carry);  // the program's own file now
   });
   EXPECT_EQ(written, (std::vector<std::string>{"Answers.Cfg"}));
   EXPECT_EQ(t.directory.read("answers.cfg").size(), 1u);
+}
+
+// An installed show: the shared data files are seen beside the user's own, read-only, and
+// whatever the program writes lands in its own directory, which wins where both have a name.
+TEST(DosFiles, TheDataDirectoryIsSeenReadOnlyAndWritesStayInTheDirectory) {
+  testing_support::ScratchDirectory data;
+  data.write("song.dat", {7, 7, 7});
+  data.write("both.cfg", {1});
+  machine::MachineConfig config;
+  config.dos_data_directory = data.path();
+  TestPc t(config);
+  t.directory.write("both.cfg", {2, 2});
+  t.run([&] {
+    Registers r = open_file("SONG.DAT");
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(transfer(0x3F, r.ax, 10), 3);
+    r = open_file("song.dat", 2);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 5);
+    EXPECT_TRUE(open_file("missing.dat").carry);
+    r = create_file("song.dat");  // the program's own copy now hides the shared one
+    ASSERT_FALSE(r.carry);
+    transfer(0x40, r.ax, 1);
+    r = open_file("both.cfg");
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(transfer(0x3F, r.ax, 10), 2);
+  });
+  EXPECT_EQ(data.read("song.dat"), (std::vector<uint8_t>{7, 7, 7}));
+  EXPECT_EQ(t.directory.read("song.dat"), (std::vector<uint8_t>{7}));
+  EXPECT_EQ(t.machine.dos->host_path("song.dat"), t.directory.file("song.dat"));
 }
 
 TEST(DosOutput, CharactersAndStringsGoToTheOutputAndTheTextScreen) {

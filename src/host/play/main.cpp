@@ -14,6 +14,7 @@
 #include "host/play/options.h"
 #include "host/session/standard_streams.h"
 #include "host/session/stop_signals.h"
+#include "host/version.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
       fputs(host::play_usage().c_str(), stdout);
       return host::standard_output_written("korvadin-play") ? 0 : 1;
     case host::PlayParseOutcome::Version:
-      printf("korvadin-play %s\n", KORVADIN_VERSION);
+      printf("korvadin-play %s\n", host::version_text().c_str());
       return host::standard_output_written("korvadin-play") ? 0 : 1;
     case host::PlayParseOutcome::Error:
       fprintf(stderr, "korvadin-play: %s\n%s", parsed.error.c_str(), host::play_usage().c_str());

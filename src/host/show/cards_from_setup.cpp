@@ -134,6 +134,7 @@ machine::MachineConfig machine_config_for(const ShowOptions& options) {
   machine::MachineConfig config;
   config.resampler = platform_resamplers();
   config.dos_directory = options.directory;
+  config.dos_data_directory = options.data_directory;
   if (options.cpu_hz) config.cpu_hz = options.cpu_hz;
   config.sound_blaster = options.sound_blaster;
   if (options.gus) {

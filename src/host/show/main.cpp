@@ -11,10 +11,17 @@
 #include "host/show/live_show.h"
 #include "host/show/options.h"
 #include "host/show/session.h"
+#include "host/show/show_directory.h"
+#include "host/version.h"
 
 namespace {
 
-int run(const host::ShowOptions& options) {
+int run(host::ShowOptions options) {
+  std::string place_error;
+  if (!host::place_show(options, place_error)) {
+    fprintf(stderr, "korvadin: %s\n", place_error.c_str());
+    return 1;
+  }
   std::error_code error_code;
   if (!std::filesystem::is_directory(options.directory, error_code)) {
     fprintf(stderr, "korvadin: %s: no such directory (--dir names the show's directory)\n", options.directory.c_str());
@@ -53,7 +60,7 @@ int main(int argc, char** argv) {
       fputs(host::show_usage().c_str(), stdout);
       return host::standard_output_written("korvadin") ? 0 : 1;
     case host::ParseOutcome::Version:
-      printf("korvadin %s\n", KORVADIN_VERSION);
+      printf("korvadin %s\n", host::version_text().c_str());
       return host::standard_output_written("korvadin") ? 0 : 1;
     case host::ParseOutcome::Error:
       fprintf(stderr, "korvadin: %s\n%s", parsed.error.c_str(), host::show_usage().c_str());

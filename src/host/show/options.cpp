@@ -173,6 +173,7 @@ ParseResult parse_show_options(const std::vector<std::string>& arguments) {
       options.stats = true;
     } else if (option == "--dir") {
       if (!value(options.directory) || options.directory.empty()) return fail("--dir needs a directory");
+      options.directory_chosen = true;
     } else if (option == "--until") {
       double seconds;
       if (!value(text) || !parse_seconds_up_to_most(text, seconds))

@@ -22,6 +22,8 @@ struct GusCard {
 
 struct ShowOptions {
   std::string directory = ".";
+  bool directory_chosen = false;  // --dir; otherwise show_directory.h chooses
+  std::string data_directory;     // installed data files the directory also shows, read-only
   bool headless = false;
   std::optional<double> until_seconds;
   std::vector<Shot> shots;
