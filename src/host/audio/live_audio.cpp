@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "machine/front_panel.h"
@@ -128,6 +129,18 @@ void LiveAudio::drain() {
   }
   // The device's own buffer still holds its last period.
   sdl_->delay(uint32_t(frames_to_ms(device_frames_)) + 1);
+}
+
+std::string LiveAudio::describe(const Report& sound) {
+  if (!sound.device) return "no audio device; paced by the wall clock";
+  char line[400];
+  snprintf(line, sizeof line,
+           "audio underruns %llu, holes %llu (%.1f ms missing); latency %.0f ms aimed now (lowest %.0f, highest "
+           "%.0f), %.1f ms mean, %.1f ms at most; device clock correction %+.2f %%",
+           static_cast<unsigned long long>(sound.underruns), static_cast<unsigned long long>(sound.holes),
+           sound.missing_ms, sound.latency_target_ms, sound.latency_aim_lowest_ms, sound.latency_aim_highest_ms,
+           sound.latency_mean_ms, sound.latency_max_ms, sound.rate_correction * 100);
+  return line;
 }
 
 LiveAudio::Report LiveAudio::report() const {

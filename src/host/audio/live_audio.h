@@ -58,6 +58,8 @@ class LiveAudio {
     double rate_correction = 0;  // the drift corrector's last ratio, less one
   };
   Report report() const;
+  // The report in one line for --stats.
+  static std::string describe(const Report& report);
 
  private:
   static void callback(void* self, Uint8* stream, int bytes);

@@ -53,5 +53,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::LiveAudio> audio = options.headless ? nullptr : open_audio();
   host::PlayConsole console(/*keys=*/!options.headless, /*display=*/!options.quiet);
   host::PlayHost host{audio.get(), &console};
-  return host::play_list(options, host);
+  int status = host::play_list(options, host);
+  if (options.stats && audio)
+    fprintf(stderr, "korvadin-play: %s\n", host::LiveAudio::describe(audio->report()).c_str());
+  return status;
 }

@@ -68,15 +68,7 @@ void print_stats(const SdlWindow::Report& pictures, const LiveAudio::Report& sou
   fprintf(stderr, "korvadin: %.1f s of show; pictures presented %llu, skipped %llu (%s renderer, %.0f Hz)\n",
           show_seconds, static_cast<unsigned long long>(pictures.presented),
           static_cast<unsigned long long>(pictures.skipped), pictures.renderer.c_str(), pictures.refresh_hz);
-  if (sound.device)
-    fprintf(stderr,
-            "korvadin: audio underruns %llu, holes %llu (%.1f ms missing); latency %.0f ms aimed now "
-            "(lowest %.0f, highest %.0f), %.1f ms mean, %.1f ms at most; device clock correction %+.2f %%\n",
-            static_cast<unsigned long long>(sound.underruns), static_cast<unsigned long long>(sound.holes),
-            sound.missing_ms, sound.latency_target_ms, sound.latency_aim_lowest_ms, sound.latency_aim_highest_ms,
-            sound.latency_mean_ms, sound.latency_max_ms, sound.rate_correction * 100);
-  else
-    fprintf(stderr, "korvadin: no audio device; paced by the wall clock\n");
+  fprintf(stderr, "korvadin: %s\n", LiveAudio::describe(sound).c_str());
   fprintf(stderr, "korvadin: screen scanned %llu times at %llu retraces, %llu of them with a changed screen\n",
           static_cast<unsigned long long>(show.pictures.scans), static_cast<unsigned long long>(show.pictures.retraces),
           static_cast<unsigned long long>(show.pictures.changed_retraces));
