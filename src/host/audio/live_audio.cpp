@@ -1,13 +1,11 @@
 #include "host/audio/live_audio.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
 
+#include "host/sdl/quiet_stderr.h"
 #include "machine/front_panel.h"
 
 namespace host {
@@ -23,27 +21,6 @@ double frames_to_ms(double frames) { return frames * 1000.0 / RATE_HZ; }
 double seconds_now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-// Sound libraries probing for a device may print pages of diagnostics of their own; the user
-// gets one line from us instead.
-class QuietStderr {
- public:
-  QuietStderr() {
-    fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    int null = ::open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_ = -1;
-};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "host/audio/live_audio.h"
 #include "host/sdl/window.h"
+#include "host/session/stop_signals.h"
 #include "host/show/live_show.h"
 #include "host/show/options.h"
 #include "host/show/session.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     case host::ParseOutcome::Help: fputs(host::show_usage().c_str(), stdout); return 0;
     case host::ParseOutcome::Version: printf("korvadin %s\n", KORVADIN_VERSION); return 0;
     case host::ParseOutcome::Error:
-      fprintf(stderr, "korvadin: %s\n%s", parsed.error.c_str(), host::show_usage().c_str());
+      fprintf(stderr, "korvadin: %s\nkorvadin: --help lists the options\n", parsed.error.c_str());
       return 2;
     case host::ParseOutcome::Run: break;
   }
@@ -32,11 +33,13 @@ int main(int argc, char** argv) {
   host::SdlWindow window;
   std::string error;
   if (!window.open("korvadin", parsed.options.scale, parsed.options.fullscreen, error)) {
-    fprintf(stderr, "korvadin: cannot open the window: %s (--headless runs without one)\n", error.c_str());
+    fprintf(stderr, "korvadin: %s\n", error.c_str());
     return 1;
   }
+  // SIGINT, SIGTERM and SIGHUP end the show as the shell expects (130, 143, 129).
+  host::catch_stop_signals();
   host::LiveAudio audio;
   std::string note;
-  if (!audio.open(note)) fprintf(stderr, "korvadin: %s\n", note.c_str());
+  if (!audio.open(note, /*leave_signals=*/true)) fprintf(stderr, "korvadin: %s\n", note.c_str());
   return host::run_live_show(parsed.options, window, audio);
 }
