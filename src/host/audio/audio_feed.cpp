@@ -36,6 +36,11 @@ double AudioFeed::put(const int16_t* interleaved_stereo, size_t frames, double n
   return due;
 }
 
-size_t AudioFeed::most_frames() const { return ms_to_frames(aim_.aim_ms() + LatencyAim::CEILING_MS); }
+size_t AudioFeed::most_frames() const {
+  // A device slower than the corrector can follow (SDL's disk driver on a loaded machine) never
+  // catches up: room beyond the aim would only be latency.
+  bool device_too_slow = corrector_.ratio() <= 1.0 - DriftCorrector::MOST_CORRECTION + 1e-6;
+  return ms_to_frames(aim_.aim_ms() + (device_too_slow ? aim_.aim_ms() : LatencyAim::CEILING_MS));
+}
 
 }  // namespace host

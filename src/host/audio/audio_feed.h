@@ -29,7 +29,7 @@ class AudioFeed {
   double put(const int16_t* interleaved_stereo, size_t frames, double now);
   // The queue's limit: the machine waits while the queue holds more. It leaves room beyond the
   // aim for as long as the ceiling, so that a device put off and catching up finds it all; only
-  // a device far slower than the wall clock ever holds the machine back.
+  // a device far slower than the wall clock ever holds the machine back, at twice the aim.
   size_t most_frames() const;
   // A pause: the timeline moves on by `seconds` without sound.
   void shift(double seconds) { start_ += seconds; }
