@@ -1,4 +1,6 @@
 # The two commands a newcomer needs: `make run` and `make test`; `make check` is the quick loop.
+# `make run` installs and builds only what running needs (the programs and their data files); the
+# test, benchmark and fuzzing tools come with `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
@@ -8,20 +10,26 @@ WEB_DIR ?= $(BUILD)/web
 # Debian's Emscripten runs its optimiser under node, which looks for its modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all setup build run test check bench sanitize clean web web-setup install deb
+.PHONY: all setup setup-run build run test check bench sanitize clean web web-setup install deb
 
 all: build
 
 setup:
 	@scripts/setup
 
+setup-run:
+	@scripts/setup run
+
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
+# A build configured by `make run` before the test tools were installed is configured again.
 build: setup $(BUILD)/CMakeCache.txt
+	if [ -e $(BUILD)/parts-left-out ]; then cmake -S . -B $(BUILD); fi
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: setup-run $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target korvadin korvadin-play
 	cd $(BUILD)/data && ../korvadin
 
 test: build

@@ -1,6 +1,7 @@
 #include "host/audio/audio_fifo.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace host {
 
@@ -31,9 +32,15 @@ void AudioFifo::take(int16_t* interleaved_stereo, size_t frames) {
     ++stats_.takes;
     stats_.fill_sum += queued_ / 2;
     stats_.fill_max = std::max(stats_.fill_max, queued_ / 2);
-    if (given < wanted && counting_) ++stats_.underruns;
+    if (given < wanted && counting_) {
+      ++stats_.underruns;
+      if (!(in_hole_ && given == 0)) ++stats_.holes;
+      stats_.missing_frames += (wanted - given) / 2;
+    }
+    in_hole_ = given < wanted && counting_;
     read_ = (read_ + given) % ring_.size();
     queued_ -= given;
+    lowest_fill_ = std::min(lowest_fill_, queued_ / 2);
     stats_.frames_taken += given / 2;
   }
   taken_.notify_all();
@@ -54,6 +61,11 @@ void AudioFifo::stop_counting() {
 AudioFifo::Stats AudioFifo::stats() const {
   std::lock_guard lock(mutex_);
   return stats_;
+}
+
+size_t AudioFifo::take_lowest_fill() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(lowest_fill_, SIZE_MAX);
 }
 
 size_t AudioFifo::fill() const {

@@ -28,14 +28,18 @@ class AudioFifo {
 
   struct Stats {
     uint64_t frames_put = 0;
-    uint64_t frames_taken = 0;  // real frames handed to the device, silence not included
-    uint64_t underruns = 0;
+    uint64_t frames_taken = 0;    // real frames handed to the device, silence not included
+    uint64_t underruns = 0;       // takes that found too little
+    uint64_t holes = 0;           // runs of silence put in, however short; one may span takes
+    uint64_t missing_frames = 0;  // the silence put in, all holes together
     uint64_t takes = 0;
     uint64_t fill_sum = 0;  // frames queued at the start of each take, summed
     size_t fill_max = 0;
   };
   Stats stats() const;
   size_t fill() const;
+  // The lowest fill left after a take since the last call (the queue's slack), then starts afresh.
+  size_t take_lowest_fill();
 
  private:
   mutable std::mutex mutex_;
@@ -45,6 +49,8 @@ class AudioFifo {
   size_t queued_ = 0;  // in samples
   bool counting_ = false;
   bool stopped_ = false;
+  bool in_hole_ = false;  // the last take ended in silence
+  size_t lowest_fill_ = SIZE_MAX;
   Stats stats_;
 };
 

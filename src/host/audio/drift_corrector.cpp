@@ -29,6 +29,11 @@ void DriftCorrector::observe(size_t fill_frames, double seconds) {
   ratio_ += std::clamp(wanted - ratio_, -most_change, most_change);
 }
 
+void DriftCorrector::set_aim(size_t aim_frames) {
+  if (smoothed_fill_ >= 0) smoothed_fill_ += double(aim_frames) - aim_frames_;
+  aim_frames_ = double(aim_frames);
+}
+
 void DriftCorrector::process(const int16_t* in, size_t frames, std::vector<int16_t>& out) {
   const double step = 1.0 / ratio_;  // input frames per output frame
   for (size_t i = 0; i < frames; ++i) {

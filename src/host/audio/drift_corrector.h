@@ -20,6 +20,9 @@ class DriftCorrector {
   // proportional part for quick answers and an integral part that finds the device's true rate.
   void observe(size_t fill_frames, double seconds);
   double ratio() const { return ratio_; }  // output frames per input frame
+  // A new aim for the queue. The fill it is measured against moves with it, so that the rate
+  // does not jump: the pacing fills or drains the queue to the new aim on its own.
+  void set_aim(size_t aim_frames);
 
   // Appends `frames` interleaved stereo frames, resampled by the ratio (linear interpolation).
   void process(const int16_t* in, size_t frames, std::vector<int16_t>& out);

@@ -1,12 +1,11 @@
 #include "host/audio/live_audio.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
+#include "host/sdl/quiet_stderr.h"
 #include "machine/front_panel.h"
 
 namespace host {
@@ -14,34 +13,14 @@ namespace host {
 namespace {
 
 constexpr int RATE_HZ = machine::FrontPanel::SOUND_RATE_HZ;
-constexpr size_t QUEUE_AHEAD_FRAMES = size_t(RATE_HZ) * LiveAudio::QUEUE_AHEAD_MS / 1000;
-constexpr size_t QUEUE_MOST_FRAMES = 4 * QUEUE_AHEAD_FRAMES;
+static_assert(RATE_HZ == AudioFeed::RATE_HZ);
 constexpr size_t PIECE_FRAMES = size_t(RATE_HZ) * 5 / 1000;
-// A host that fell this far behind carries on from where it is rather than rushing to catch up.
-constexpr auto GIVE_UP_CATCHING_UP = std::chrono::milliseconds(250);
 
 double frames_to_ms(double frames) { return frames * 1000.0 / RATE_HZ; }
 
-// Sound libraries probing for a device may print pages of diagnostics of their own; the user
-// gets one line from us instead.
-class QuietStderr {
- public:
-  QuietStderr() {
-    fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    int null = ::open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_ = -1;
-};
+double seconds_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -66,12 +45,15 @@ bool LiveAudio::open(std::string& note, bool leave_signals) {
       wanted.samples = DEVICE_FRAMES;
       wanted.callback = callback;
       wanted.userdata = this;
+      // The feed is in place before the device's thread may call back into it.
+      feed_ = std::make_unique<AudioFeed>(true);
       device_ = sdl_->open_audio_device(nullptr, 0, &wanted, &granted, 0);
       if (device_) device_frames_ = granted.samples;
     }
     if (!device_) reason = sdl_->get_error();
   }
   if (!device_) {
+    feed_ = std::make_unique<AudioFeed>(false);
     note = "no audio device (" + reason +
            "), so the sound is not heard; SDL_AUDIODRIVER picks a driver, e.g. SDL_AUDIODRIVER=pulseaudio or alsa";
     return false;
@@ -82,7 +64,7 @@ bool LiveAudio::open(std::string& note, bool leave_signals) {
 
 void LiveAudio::callback(void* self, Uint8* stream, int bytes) {
   auto& audio = *static_cast<LiveAudio*>(self);
-  audio.fifo_.take(reinterpret_cast<int16_t*>(stream), size_t(bytes) / (2 * sizeof(int16_t)));
+  audio.feed_->take(reinterpret_cast<int16_t*>(stream), size_t(bytes) / (2 * sizeof(int16_t)));
 }
 
 void LiveAudio::set_paused(bool paused) {
@@ -93,7 +75,7 @@ void LiveAudio::set_paused(bool paused) {
   if (paused)
     paused_at_ = now;
   else
-    wall_start_ += now - paused_at_;
+    feed_->shift(std::chrono::duration<double>(now - paused_at_).count());
 }
 
 void LiveAudio::play(const std::vector<int16_t>& sound) {
@@ -107,54 +89,53 @@ void LiveAudio::play(const std::vector<int16_t>& sound) {
   // queue never holds much more than its aim.
   for (size_t at = 0; at < frames.size() / 2; at += PIECE_FRAMES) {
     size_t piece = std::min(PIECE_FRAMES, frames.size() / 2 - at);
-    if (device_) {
-      corrector_.observe(fifo_.fill(), double(piece) / RATE_HZ);
-      corrected_.clear();
-      corrector_.process(&frames[at * 2], piece, corrected_);
-      fifo_.put(corrected_.data(), corrected_.size() / 2);
-    }
-    frames_played_ += piece;
-    pace_by_wall_clock();
+    double due = feed_->put(&frames[at * 2], piece, seconds_now());
+    double wait = due - seconds_now();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     // A device far slower than the wall clock holds the machine back rather than lose sound.
-    while (device_ && fifo_.wait_until_at_most(QUEUE_MOST_FRAMES, std::chrono::milliseconds(100)) > QUEUE_MOST_FRAMES) {
+    while (device_ && feed_->fifo().wait_until_at_most(feed_->most_frames(), std::chrono::milliseconds(100)) >
+                          feed_->most_frames()) {
     }
-  }
-}
-
-void LiveAudio::pace_by_wall_clock() {
-  auto now = std::chrono::steady_clock::now();
-  if (!wall_started_) {
-    wall_start_ = now;
-    wall_started_ = true;
-  }
-  auto due = wall_start_ + std::chrono::microseconds(int64_t(frames_played_) * 1'000'000 / RATE_HZ) -
-             std::chrono::milliseconds(QUEUE_AHEAD_MS);
-  if (due > now) {
-    std::this_thread::sleep_until(due);
-  } else if (now - due > GIVE_UP_CATCHING_UP) {
-    wall_start_ += now - due;
   }
 }
 
 void LiveAudio::drain() {
   if (!device_) return;
-  fifo_.stop_counting();
-  while (fifo_.wait_until_at_most(0, std::chrono::milliseconds(100)) > 0) {
+  feed_->fifo().stop_counting();
+  while (feed_->fifo().wait_until_at_most(0, std::chrono::milliseconds(100)) > 0) {
   }
   // The device's own buffer still holds its last period.
   sdl_->delay(uint32_t(frames_to_ms(device_frames_)) + 1);
 }
 
+std::string LiveAudio::describe(const Report& sound) {
+  if (!sound.device) return "no audio device; paced by the wall clock";
+  char line[400];
+  snprintf(line, sizeof line,
+           "audio underruns %llu, holes %llu (%.1f ms missing); latency %.0f ms aimed now (lowest %.0f, highest "
+           "%.0f), %.1f ms mean, %.1f ms at most; device clock correction %+.2f %%",
+           static_cast<unsigned long long>(sound.underruns), static_cast<unsigned long long>(sound.holes),
+           sound.missing_ms, sound.latency_target_ms, sound.latency_aim_lowest_ms, sound.latency_aim_highest_ms,
+           sound.latency_mean_ms, sound.latency_max_ms, sound.rate_correction * 100);
+  return line;
+}
+
 LiveAudio::Report LiveAudio::report() const {
   Report report;
   report.device = device_ != 0;
-  report.latency_target_ms = QUEUE_AHEAD_MS + frames_to_ms(device_frames_);
+  const LatencyAim& aim = feed_->aim();
+  const double device_ms = frames_to_ms(device_frames_);
+  report.latency_target_ms = aim.aim_ms() + device_ms;
+  report.latency_aim_lowest_ms = aim.lowest_ms() + device_ms;
+  report.latency_aim_highest_ms = aim.highest_ms() + device_ms;
   if (!device_) return report;
-  AudioFifo::Stats stats = fifo_.stats();
+  AudioFifo::Stats stats = feed_->fifo().stats();
   report.underruns = stats.underruns;
+  report.holes = stats.holes;
+  report.missing_ms = frames_to_ms(double(stats.missing_frames));
   if (stats.takes) report.latency_mean_ms = frames_to_ms(double(stats.fill_sum) / double(stats.takes) + device_frames_);
   report.latency_max_ms = frames_to_ms(double(stats.fill_max) + device_frames_);
-  report.rate_correction = corrector_.ratio() - 1.0;
+  report.rate_correction = feed_->corrector().ratio() - 1.0;
   return report;
 }
 

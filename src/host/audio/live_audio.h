@@ -9,11 +9,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_fifo.h"
-#include "host/audio/drift_corrector.h"
+#include "host/audio/audio_feed.h"
 #include "host/sdl/audio_calls.h"
 #include "machine/front_panel.h"
 
@@ -22,7 +22,6 @@ namespace host {
 class LiveAudio {
  public:
   static constexpr int DEVICE_FRAMES = 441;  // one device period: 10 ms
-  static constexpr int QUEUE_AHEAD_MS = 30;  // what the queue holds beyond the device's own buffer
 
   LiveAudio() = default;
   ~LiveAudio();
@@ -36,7 +35,7 @@ class LiveAudio {
   bool has_device() const { return device_ != 0; }
 
   // Queues interleaved stereo frames at the host mixer's rate, then waits until the wall clock
-  // is no more than QUEUE_AHEAD_MS behind them.
+  // is no more than the latency's aim behind them.
   void play(const std::vector<int16_t>& frames);
   // Waits until everything queued has been heard.
   void drain();
@@ -49,32 +48,30 @@ class LiveAudio {
 
   struct Report {
     bool device = false;
-    uint64_t underruns = 0;
-    double latency_target_ms = 0;  // queue plus device buffer, as aimed for
-    double latency_mean_ms = 0;    // as found at each of the device's callbacks
+    uint64_t underruns = 0;                                        // the device's asks that found too little
+    uint64_t holes = 0;                                            // runs of silence it played instead, however short
+    double missing_ms = 0;                                         // all of them together
+    double latency_target_ms = 0;                                  // queue plus device buffer, as aimed for now
+    double latency_aim_lowest_ms = 0, latency_aim_highest_ms = 0;  // the aim over the run
+    double latency_mean_ms = 0;                                    // as found at each of the device's callbacks
     double latency_max_ms = 0;
     double rate_correction = 0;  // the drift corrector's last ratio, less one
   };
   Report report() const;
+  // The report in one line for --stats.
+  static std::string describe(const Report& report);
 
  private:
   static void callback(void* self, Uint8* stream, int bytes);
-  void pace_by_wall_clock();
 
   const SdlAudioCalls* sdl_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
   int device_frames_ = DEVICE_FRAMES;
-  AudioFifo fifo_;
-  DriftCorrector corrector_{size_t(machine::FrontPanel::SOUND_RATE_HZ) * QUEUE_AHEAD_MS / 1000};
-  std::vector<int16_t> corrected_;
+  std::unique_ptr<AudioFeed> feed_ = std::make_unique<AudioFeed>(false);
   std::vector<int16_t> scaled_;
   double gain_ = 1.0;
   bool paused_ = false;
   std::chrono::steady_clock::time_point paused_at_;
-  // The frames handed over, against the time since the first of them.
-  uint64_t frames_played_ = 0;
-  std::chrono::steady_clock::time_point wall_start_;
-  bool wall_started_ = false;
 };
 
 }  // namespace host

@@ -42,7 +42,10 @@ int run(const host::PlayOptions& options) {
   std::unique_ptr<host::LiveAudio> audio = options.headless ? nullptr : open_audio();
   host::PlayConsole console(/*keys=*/!options.headless, /*display=*/!options.quiet);
   host::PlayHost host{audio.get(), &console};
-  return host::play_list(options, host);
+  int status = host::play_list(options, host);
+  if (options.stats && audio)
+    fprintf(stderr, "korvadin-play: %s\n", host::LiveAudio::describe(audio->report()).c_str());
+  return status;
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ std::string play_usage() {
          "                    [--rate INDEX|HZ] [--stereo|--mono] [--wide|--narrow] [--port HEX]\n"
          "                    [--irq N] [--seconds S] [--loop] [--shuffle] [--wav FILE.wav]\n"
          "                    [--wav-dir DIR] [--trace FILE] [--headless] [--info] [--quiet]\n"
-         "                    [--help] [--version] [--] MODULE...\n"
+         "                    [--stats] [--help] [--version] [--] MODULE...\n"
          "\n"
          "  MODULE|DIR      modules play in the order given; a directory plays its .s3m files,\n"
          "                  sorted by name\n"
@@ -140,6 +140,7 @@ std::string play_usage() {
          "  --info          describe each module (title, channels, orders, instruments, length)\n"
          "                  on stdout without playing it\n"
          "  --quiet         no display on the terminal\n"
+         "  --stats         at the end, on stderr: the audio device's underruns, holes and latency\n"
          "\n"
          "keys while playing on a terminal: space pause, left/right previous/next order,\n"
          "n/p next/previous module, +/- louder/softer, q quit\n";
@@ -186,6 +187,8 @@ PlayParseResult parse_play_options(const std::vector<std::string>& arguments) {
       options.info = true;
     } else if (option == "--quiet") {
       options.quiet = true;
+    } else if (option == "--stats") {
+      options.stats = true;
     } else if (option == "--stereo" || option == "--mono") {
       options.stereo = option == "--stereo";
     } else if (option == "--wide" || option == "--narrow") {

@@ -33,6 +33,7 @@ struct PlayOptions {
   bool headless = false;
   bool info = false;
   bool quiet = false;
+  bool stats = false;  // the audio device's figures on stderr at the end
 };
 
 // PlayerInit's AH: the device code with the stereo and wide-mix bits.

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "host/media/png_writer.h"
+#include "host/sdl/quiet_stderr.h"
+#include "host/sdl/screen_picture.h"
+#include "host/sdl/window_manager.h"
+#include "host/session/first_free_name.h"
 
 namespace host {
 
@@ -16,6 +22,22 @@ constexpr int ASPECT_HEIGHT = 3;
 constexpr int SCALE_ONE_WIDTH = 640;  // --scale N: N times 640x480
 // Room left on the desktop for the window's frame and title bar.
 constexpr double DECORATION_SHARE = 0.06;
+// The window appears this long after the machine starts: a program that ends on an error at
+// once (a missing file) then says so on the terminal without a window flashing up and away.
+constexpr auto APPEAR_AFTER = std::chrono::milliseconds(300);
+// The pointer hides when it has not moved for this long (and always in full screen).
+constexpr auto POINTER_RESTS = std::chrono::seconds(2);
+
+// A display that nobody sees: SDL falls back to these when there is no display at all.
+bool is_offscreen_driver(const char* driver) {
+  std::string name = driver ? driver : "";
+  return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
+bool user_asked_for(const char* driver) {
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  return asked && driver && SDL_strcasecmp(asked, driver) == 0;
+}
 
 // The largest 4:3 window on the desktop's usable area, in steps of 32x24.
 SDL_Point fitting_window_size(int display) {
@@ -54,19 +76,36 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::open(const std::string& title, int scale, bool fullscreen, std::string& error) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = SDL_GetError();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const std::string no_display = "no display: set DISPLAY, or use --headless";
+  bool started;
+  {
+    QuietStderr quiet;  // the drivers SDL tries first complain of what is missing
+    started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  }
+  if (!started) {
+    const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    bool none = (!display || !*display) && (!wayland || !*wayland);
+    error =
+        none ? no_display : "cannot open the window: " + std::string(SDL_GetError()) + " (--headless runs without one)";
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (is_offscreen_driver(driver) && !user_asked_for(driver)) {
+    error = no_display;
     return false;
   }
   SDL_Point size = scale > 0
                        ? SDL_Point{SCALE_ONE_WIDTH * scale, SCALE_ONE_WIDTH * scale * ASPECT_HEIGHT / ASPECT_WIDTH}
                        : fitting_window_size(0);
-  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
   if (!window_) {
-    error = SDL_GetError();
+    error = "cannot open the window: " + std::string(SDL_GetError()) + " (--headless runs without one)";
     return false;
   }
+  if (fullscreen) toggle_full_screen();
   SDL_SetWindowMinimumSize(window_, 320, 240);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ && is_software_rasteriser(renderer_)) {
@@ -81,7 +120,7 @@ bool SdlWindow::open(const std::string& title, int scale, bool fullscreen, std::
     software_ = true;
   }
   if (!renderer_) {
-    error = SDL_GetError();
+    error = "cannot open the window: " + std::string(SDL_GetError()) + " (--headless runs without one)";
     return false;
   }
   SDL_DisplayMode mode{};
@@ -119,7 +158,9 @@ void SdlWindow::run(const std::atomic<bool>& done) {
   using Clock = std::chrono::steady_clock;
   const auto present_period =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh_hz_));
+  const Clock::time_point appear_at = Clock::now() + APPEAR_AFTER;
   Clock::time_point next_present = Clock::now();
+  last_motion_ = Clock::now();
   bool redraw = false;
   while (!done) {
     bool waiting_picture;
@@ -128,11 +169,16 @@ void SdlWindow::run(const std::atomic<bool>& done) {
       waiting_picture = picture_offered_;
     }
     // Sleep until an event arrives, or until the next present is due when a picture waits.
+    // A quarter of a second at most, for the pointer and the window's first appearance.
     int timeout_ms = 250;
-    if (waiting_picture || redraw) {
-      auto until = std::chrono::duration_cast<std::chrono::milliseconds>(next_present - Clock::now()).count();
-      timeout_ms = int(std::max<int64_t>(0, until));
-    }
+    auto milliseconds_until = [](Clock::time_point when) {
+      auto until = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+      return int(std::clamp<int64_t>(until, 0, 250));
+    };
+    if (!shown_on_screen_)
+      timeout_ms = milliseconds_until(appear_at);
+    else if (waiting_picture || redraw)
+      timeout_ms = milliseconds_until(next_present);
     SDL_Event event;
     if (timeout_ms == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms)) {
       do {
@@ -144,6 +190,13 @@ void SdlWindow::run(const std::atomic<bool>& done) {
       } while (SDL_PollEvent(&event));
     }
     auto now = Clock::now();
+    if (pointer_shown_ && now - last_motion_ >= POINTER_RESTS) show_pointer(false);
+    if (!shown_on_screen_) {
+      if (now < appear_at) continue;
+      SDL_ShowWindow(window_);
+      shown_on_screen_ = true;
+      redraw = true;
+    }
     if (now < next_present) continue;
     {
       std::lock_guard lock(mutex_);
@@ -230,14 +283,16 @@ void SdlWindow::handle(const SDL_Event& event) {
     quit_requested_ = true;
     return;
   }
+  if (event.type == SDL_MOUSEMOTION) {
+    last_motion_ = std::chrono::steady_clock::now();
+    if (!full_screen()) show_pointer(true);
+    return;
+  }
   if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
   std::vector<uint8_t> bytes;
   switch (keys_.handle(event.key, bytes)) {
-    case WindowKeys::Action::ToggleFullScreen: {
-      bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      break;
-    }
+    case WindowKeys::Action::ToggleFullScreen: toggle_full_screen(); break;
+    case WindowKeys::Action::Quit: quit_requested_ = true; break;
     case WindowKeys::Action::ToggleRecording: record_requested_ = true; break;
     case WindowKeys::Action::Screenshot: save_screenshot(); break;
     case WindowKeys::Action::None: break;
@@ -254,17 +309,56 @@ SdlWindow::Report SdlWindow::report() const {
   SDL_RendererInfo info{};
   if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.name) report.renderer = info.name;
   report.refresh_hz = refresh_hz_;
+  report.appeared = shown_on_screen_;
   return report;
 }
 
 void SdlWindow::save_screenshot() {
-  char name[32];
-  snprintf(name, sizeof name, "korvadin-%03d.png", screenshot_count_++);
   std::string error;
-  if (write_png(name, *shown_, &error))
-    fprintf(stderr, "korvadin: screenshot %s\n", name);
+  std::string name = create_first_free("korvadin", "png", error);
+  if (!name.empty() && !write_png(name, picture_at_four_by_three(*shown_), &error)) {
+    std::remove(name.c_str());  // the name taken for it, still empty
+    error = name + ": " + error;
+    name.clear();
+  }
+  if (name.empty())
+    fprintf(stderr, "korvadin: cannot write a screenshot: %s\n", error.c_str());
   else
-    fprintf(stderr, "korvadin: cannot write %s: %s\n", name, error.c_str());
+    fprintf(stderr, "korvadin: screenshot %s\n", name.c_str());
+}
+
+bool SdlWindow::full_screen() const {
+  return own_full_screen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void SdlWindow::toggle_full_screen() {
+  const bool to_full = !full_screen();
+  if (!has_window_manager(window_)) {
+    // Nobody acts on a request for full screen, so the window covers the display itself.
+    if (to_full) {
+      SDL_GetWindowPosition(window_, &windowed_bounds_.x, &windowed_bounds_.y);
+      SDL_GetWindowSize(window_, &windowed_bounds_.w, &windowed_bounds_.h);
+      SDL_Rect display{0, 0, 0, 0};
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+    } else {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowSize(window_, windowed_bounds_.w, windowed_bounds_.h);
+      SDL_SetWindowPosition(window_, windowed_bounds_.x, windowed_bounds_.y);
+    }
+    own_full_screen_ = to_full;
+  } else {
+    SDL_SetWindowFullscreen(window_, to_full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+  show_pointer(!to_full);
+}
+
+void SdlWindow::show_pointer(bool shown) {
+  if (shown == pointer_shown_) return;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+  pointer_shown_ = shown;
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,13 +26,17 @@ class SdlWindow {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // scale 0: the largest sharp 4:3 size that fits the desktop. Returns false with a reason when
-  // no window can be had.
+  // scale 0: the largest sharp 4:3 size that fits the desktop. Returns false with a line for the
+  // user in `error` when no window can be had (no display: unless SDL_VIDEODRIVER asks for one
+  // of SDL's off-screen drivers, a window nobody sees is no window). The window appears with the
+  // first picture a moment after run() starts, so a program that fails at once never flashes it.
+  // The sound library installs no signal handlers: the program reads the signals itself.
   bool open(const std::string& title, int scale, bool fullscreen, std::string& error);
 
   // From the machine's thread.
   void offer_picture(std::shared_ptr<const machine::Frame> picture);  // replaces one not yet shown
   std::vector<uint8_t> take_key_bytes();
+  // The close button or the quit key (Ctrl+F9).
   bool quit_requested() const { return quit_requested_; }
   // Whether the record key (Ctrl+F5) was pressed since the last call.
   bool take_record_request() { return record_requested_.exchange(false); }
@@ -46,6 +51,7 @@ class SdlWindow {
     uint64_t skipped = 0;  // pictures replaced by a newer one before they could be shown
     std::string renderer;
     double refresh_hz = 0;
+    bool appeared = false;  // the window was ever shown on the screen
   };
   Report report() const;
 
@@ -55,6 +61,9 @@ class SdlWindow {
   void draw();
   SDL_Rect picture_rect() const;
   void save_screenshot();
+  void toggle_full_screen();
+  bool full_screen() const;
+  void show_pointer(bool shown);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -67,7 +76,11 @@ class SdlWindow {
   double refresh_hz_ = 60;
   uint32_t wake_event_ = 0;
   std::atomic<bool> wake_pending_{false};
-  int screenshot_count_ = 0;
+  bool shown_on_screen_ = false;
+  bool pointer_shown_ = true;
+  std::chrono::steady_clock::time_point last_motion_;
+  SDL_Rect windowed_bounds_{};  // where the window was before a full screen of our own making
+  bool own_full_screen_ = false;
 
   std::mutex mutex_;  // guards what the machine's thread hands over
   std::shared_ptr<const machine::Frame> offered_;

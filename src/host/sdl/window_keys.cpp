@@ -53,6 +53,9 @@ WindowKeys::Action WindowKeys::handle(const SDL_KeyboardEvent& event, std::vecto
     }
     return Action::ToggleRecording;
   }
+  // Ctrl+F9 ends the show whatever it is doing: the program itself listens for its own keys
+  // only at its own moments, so this is the viewer's way out at any time.
+  if (key == SDL_SCANCODE_F9 && (event.keysym.mod & KMOD_CTRL)) return press ? Action::Quit : Action::None;
   if (key == SDL_SCANCODE_F12) return press && !event.repeat ? Action::Screenshot : Action::None;
   bool* let_go = key == SDL_SCANCODE_LCTRL   ? &left_ctrl_let_go_
                  : key == SDL_SCANCODE_RCTRL ? &right_ctrl_let_go_

@@ -1,5 +1,5 @@
 // The window's keys: SDL's key events become the PC keyboard's scan code bytes, except the front
-// end's own keys (Alt+Enter, Ctrl+F5, F12), which the program never sees.
+// end's own keys (Alt+Enter, Ctrl+F5, Ctrl+F9, F12), which the program never sees.
 #pragma once
 
 #include <SDL_events.h>
@@ -17,7 +17,7 @@ std::optional<KeyCode> scan_code_for(SDL_Scancode key);
 
 class WindowKeys {
  public:
-  enum class Action { None, ToggleFullScreen, ToggleRecording, Screenshot };
+  enum class Action { None, ToggleFullScreen, ToggleRecording, Screenshot, Quit };
 
   // Appends to `bytes` what the PC keyboard sends for the event; says what the front end does.
   Action handle(const SDL_KeyboardEvent& event, std::vector<uint8_t>& bytes);

@@ -1,8 +1,8 @@
 #include "host/show/live_recording.h"
 
 #include <cstdio>
-#include <filesystem>
 
+#include "host/session/first_free_name.h"
 #include "host/session/session.h"
 
 namespace host {
@@ -13,27 +13,30 @@ LiveRecording::LiveRecording(const ShowOptions& options, std::function<bool()> t
       take_toggle_(std::move(take_toggle)),
       first_path_(options.video_path) {}
 
-std::string first_free_video_name() {
-  char name[32];
-  for (int number = 0;; ++number) {
-    snprintf(name, sizeof name, "korvadin-%03d.mp4", number);
-    std::error_code error;
-    if (!std::filesystem::exists(name, error)) return name;
-  }
-}
-
 void LiveRecording::start(Session& session) { panel_ = &session.panel(); }
 
-void LiveRecording::start_file(const std::string& path) {
+void LiveRecording::start_file(const std::string& path, bool name_taken) {
   auto recording = std::make_unique<VideoOutput>();
   std::string error;
   if (!recording->open(path, width_, height_, *panel_, false, error)) {
+    if (name_taken) std::remove(path.c_str());  // the empty file that held the name
     fprintf(stderr, "korvadin: %s\n", error.c_str());
     failed_ = true;
     return;
   }
   fprintf(stderr, "korvadin: recording %s (Ctrl+F5 stops)\n", path.c_str());
   running_ = std::move(recording);
+}
+
+void LiveRecording::start_free_file() {
+  std::string error;
+  std::string name = create_first_free("korvadin", "mp4", error);
+  if (name.empty()) {
+    fprintf(stderr, "korvadin: cannot record a video: %s\n", error.c_str());
+    failed_ = true;
+    return;
+  }
+  start_file(name, true);
 }
 
 void LiveRecording::stop() {
@@ -45,14 +48,14 @@ void LiveRecording::stop() {
 bool LiveRecording::wants_picture(const machine::FrontPanel::Retrace&) {
   // A recording starts and stops at a retrace, so that its first picture is that retrace's.
   if (first_path_) {
-    start_file(*first_path_);
+    start_file(*first_path_, false);
     first_path_.reset();
   }
   if (take_toggle_()) {
     if (running_)
       stop();
     else
-      start_file(first_free_video_name());
+      start_free_file();
   }
   return running_ != nullptr;
 }

@@ -28,7 +28,10 @@ class LiveRecording : public PictureOutput, public SoundOutput {
   bool finish();
 
  private:
-  void start_file(const std::string& path);
+  // `name_taken`: the file is the empty one create_first_free() made to hold the name.
+  void start_file(const std::string& path, bool name_taken);
+  // Ctrl+F5: the first free korvadin-NNN.mp4.
+  void start_free_file();
   void stop();
 
   int width_, height_;
@@ -39,8 +42,5 @@ class LiveRecording : public PictureOutput, public SoundOutput {
   std::vector<std::unique_ptr<VideoOutput>> stopped_;
   bool failed_ = false;
 };
-
-// The first of korvadin-000.mp4, korvadin-001.mp4, ... that does not exist yet.
-std::string first_free_video_name();
 
 }  // namespace host

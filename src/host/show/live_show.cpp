@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/session/stop_signals.h"
 #include "host/show/live_recording.h"
 #include "host/show/session.h"
 
@@ -46,7 +47,7 @@ class LiveFrontEnd : public FrontEnd, PictureOutput, SoundOutput, InputSource {
   void sound(const std::vector<int16_t>& frames) override { audio_.play(frames); }
   void poll(machine::FrontPanel& panel) override {
     panel.send_keys(window_.take_key_bytes());
-    if (window_.quit_requested()) panel.request_power_off();
+    if (window_.quit_requested() || stop_signal()) panel.request_power_off();
   }
 
   SdlWindow& window_;
@@ -65,17 +66,11 @@ double cpu_seconds() {
 void print_stats(const SdlWindow::Report& pictures, const LiveAudio::Report& sound, const ShowReport& show) {
   double cpu = cpu_seconds();
   double show_seconds = show.show_seconds;
-  fprintf(stderr, "korvadin: %.1f s of show; pictures presented %llu, skipped %llu (%s renderer, %.0f Hz)\n",
+  fprintf(stderr, "korvadin: %.1f s of show; pictures presented %llu, skipped %llu (%s renderer, %.0f Hz)%s\n",
           show_seconds, static_cast<unsigned long long>(pictures.presented),
-          static_cast<unsigned long long>(pictures.skipped), pictures.renderer.c_str(), pictures.refresh_hz);
-  if (sound.device)
-    fprintf(stderr,
-            "korvadin: audio underruns %llu; latency %.0f ms aimed, %.1f ms mean, %.1f ms at most; "
-            "device clock correction %+.2f %%\n",
-            static_cast<unsigned long long>(sound.underruns), sound.latency_target_ms, sound.latency_mean_ms,
-            sound.latency_max_ms, sound.rate_correction * 100);
-  else
-    fprintf(stderr, "korvadin: no audio device; paced by the wall clock\n");
+          static_cast<unsigned long long>(pictures.skipped), pictures.renderer.c_str(), pictures.refresh_hz,
+          pictures.appeared ? "" : "; the window never appeared");
+  fprintf(stderr, "korvadin: %s\n", LiveAudio::describe(sound).c_str());
   fprintf(stderr, "korvadin: screen scanned %llu times at %llu retraces, %llu of them with a changed screen\n",
           static_cast<unsigned long long>(show.pictures.scans), static_cast<unsigned long long>(show.pictures.retraces),
           static_cast<unsigned long long>(show.pictures.changed_retraces));
@@ -93,7 +88,9 @@ int run_live_show(const ShowOptions& options, SdlWindow& window, LiveAudio& audi
   std::thread machine_thread([&] {
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);  // best effort: sound first
     status = run_show_session(options, &front_end, &report);
-    audio.drain();
+    // The show's own end is heard to its last note; a viewer or a signal that ends it is not
+    // kept waiting for the queue.
+    if (!window.quit_requested() && !stop_signal()) audio.drain();
     done = true;
     window.wake();
   });

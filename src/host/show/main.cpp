@@ -8,6 +8,7 @@
 #include "host/sdl/window.h"
 #include "host/session/output_paths.h"
 #include "host/session/standard_streams.h"
+#include "host/session/stop_signals.h"
 #include "host/show/live_show.h"
 #include "host/show/options.h"
 #include "host/show/session.h"
@@ -40,12 +41,14 @@ int run(host::ShowOptions options) {
   host::SdlWindow window;
   std::string error;
   if (!window.open("korvadin", options.scale, options.fullscreen, error)) {
-    fprintf(stderr, "korvadin: cannot open the window: %s (--headless runs without one)\n", error.c_str());
+    fprintf(stderr, "korvadin: %s\n", error.c_str());
     return 1;
   }
+  // SIGINT, SIGTERM and SIGHUP end the show as the shell expects (130, 143, 129).
+  host::catch_stop_signals();
   host::LiveAudio audio;
   std::string note;
-  if (!audio.open(note)) fprintf(stderr, "korvadin: %s\n", note.c_str());
+  if (!audio.open(note, /*leave_signals=*/true)) fprintf(stderr, "korvadin: %s\n", note.c_str());
   return host::run_live_show(options, window, audio);
 }
 
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
       printf("korvadin %s\n", host::version_text().c_str());
       return host::standard_output_written("korvadin") ? 0 : 1;
     case host::ParseOutcome::Error:
-      fprintf(stderr, "korvadin: %s\n%s", parsed.error.c_str(), host::show_usage().c_str());
+      fprintf(stderr, "korvadin: %s\nkorvadin: --help lists the options\n", parsed.error.c_str());
       return 2;
     case host::ParseOutcome::Run: break;
   }

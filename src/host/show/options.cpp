@@ -134,7 +134,8 @@ std::string show_usage() {
          "\n"
          "Keys in the show: Right Shift held during the title pictures ends it; Shift and Ctrl tilt\n"
          "the objects of the 3D scene; Escape ends the 3D scene and, in the last clip, the show.\n"
-         "F12 saves a screenshot and Ctrl+F5 starts or stops recording a video (window only).\n";
+         "In the window: F12 saves the picture as shown (korvadin-NNN.png, 4:3), Ctrl+F5 starts or\n"
+         "stops recording a video, Alt+Enter toggles full screen, and Ctrl+F9 ends the show at once.\n";
 }
 
 ParseResult parse_show_options(const std::vector<std::string>& arguments) {

@@ -125,9 +125,13 @@ int run_show_session(const ShowOptions& options, FrontEnd* front_end, ShowReport
   }
   // The program's own words went to stdout as they were; the shell hears from us whether it
   // ended well (its end, or the viewer's) or on an error.
+  // On a terminal the program's last words end their line, whatever follows them (our line on
+  // stderr, or the shell's prompt).
+  if (!output_ends_a_line && isatty(STDOUT_FILENO)) {
+    fputc('\n', stdout);
+    fflush(stdout);
+  }
   if (!show::failure_reason().empty()) {
-    // On a terminal the line starts on a line of its own.
-    if (!output_ends_a_line && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) fputc('\n', stderr);
     fprintf(stderr, "korvadin: the show ended on an error: %s\n", show::failure_reason().c_str());
     status = 1;
   }

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <thread>
 #include <vector>
 
+#include "host/audio/audio_feed.h"
 #include "host/audio/audio_fifo.h"
 #include "host/audio/drift_corrector.h"
 #include "host/audio/live_audio.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-constexpr size_t AIM_FRAMES = size_t(machine::FrontPanel::SOUND_RATE_HZ) * host::LiveAudio::QUEUE_AHEAD_MS / 1000;
+constexpr size_t AIM_FRAMES = size_t(machine::FrontPanel::SOUND_RATE_HZ * host::LatencyAim::LOWEST_MS / 1000);
 constexpr size_t CHUNK_FRAMES = 220;  // what the machine makes in 5 ms
 
 // A counting signal, so that a lost, repeated or reordered frame shows.
@@ -215,6 +217,91 @@ TEST(LiveFeed, DryQueueCountsUnderrunsOnlyWhileTheMusicFlows) {
   fifo.stop_counting();  // the show has ended: the device running on is no underrun
   fifo.take(heard.data(), 512);
   EXPECT_EQ(fifo.stats().underruns, 1u);
+}
+
+// The live path on a clock of its own, with a device that takes a period every 10 ms. Now and
+// then one side is put off for 50-150 ms at random and then catches up: the device's thread
+// (which then asks for every period it missed at once) or the machine's (which then makes the
+// sound it owes at once). After the stormy stretch comes a calm one.
+struct StallRun {
+  size_t silent_frames_early = 0;  // in the first 60 s, while the aim finds its level
+  size_t silent_frames_late = 0;   // from then to the end of the stormy stretch
+  size_t silent_frames_calm = 0;
+  double aim_after_storm_ms = 0;
+  host::AudioFifo::Stats stats;
+  double aim_at_end_ms = 0;
+};
+
+StallRun run_with_stalls(bool device_stalls, double storm_seconds, double calm_seconds) {
+  constexpr double STEP = 0.0005, DEVICE_PERIOD = 0.010;
+  constexpr size_t DEVICE_FRAMES = 441, PIECE_FRAMES = 220;
+  host::AudioFeed feed(true);
+  std::mt19937 random(26);
+  std::uniform_real_distribution<double> stall_length(0.050, 0.150), stall_gap(0.5, 3.0);
+  const std::vector<int16_t> piece(2 * PIECE_FRAMES, 1000);  // never silent itself
+  std::vector<int16_t> heard(2 * DEVICE_FRAMES);
+  StallRun run;
+  bool sounding = false;
+  double next_due = 0, stalled_until = 0, next_stall = stall_gap(random);
+  uint64_t periods_taken = 0;
+  for (double now = 0; now < storm_seconds + calm_seconds; now += STEP) {
+    if (now < storm_seconds && now >= next_stall) {
+      stalled_until = now + stall_length(random);
+      next_stall = stalled_until + stall_gap(random);
+    }
+    const bool machine_runs = device_stalls || now >= stalled_until;
+    while (machine_runs && now >= next_due && feed.fifo().fill() <= feed.most_frames())
+      next_due = feed.put(piece.data(), PIECE_FRAMES, now);
+    const bool device_runs = !device_stalls || now >= stalled_until;
+    for (; device_runs && double(periods_taken + 1) * DEVICE_PERIOD <= now; ++periods_taken) {
+      feed.take(heard.data(), DEVICE_FRAMES);
+      for (size_t i = 0; i < heard.size(); i += 2) {
+        sounding = sounding || heard[i] != 0;
+        if (!sounding || heard[i] != 0) continue;
+        (now < 60 ? run.silent_frames_early : now < storm_seconds ? run.silent_frames_late : run.silent_frames_calm)++;
+      }
+    }
+    if (run.aim_after_storm_ms == 0 && now >= storm_seconds) run.aim_after_storm_ms = feed.aim().aim_ms();
+  }
+  if (run.aim_after_storm_ms == 0) run.aim_after_storm_ms = feed.aim().aim_ms();
+  run.stats = feed.fifo().stats();
+  run.aim_at_end_ms = feed.aim().aim_ms();
+  return run;
+}
+
+TEST(LiveFeed, DeviceCatchingUpAfterAStallFindsItsSoundQueued) {
+  StallRun run = run_with_stalls(/*device_stalls=*/true, 180, 0);
+  EXPECT_EQ(run.silent_frames_early + run.silent_frames_late, 0u);
+  EXPECT_EQ(run.stats.underruns, 0u);
+  EXPECT_EQ(run.aim_after_storm_ms, host::LatencyAim::LOWEST_MS);  // nothing to raise it for
+}
+
+TEST(LiveFeed, LatencyRisesAfterUnderrunsUntilNoneAndComesBackDownWhenCalm) {
+  StallRun run = run_with_stalls(/*device_stalls=*/false, 180, 240);
+  EXPECT_GT(run.silent_frames_early, 0u);  // the low aim cannot ride out a 150 ms delay
+  EXPECT_GT(run.stats.holes, 0u);
+  EXPECT_LE(run.stats.holes, run.stats.underruns);  // a hole may span takes that found nothing
+  EXPECT_EQ(run.stats.missing_frames, run.silent_frames_early + run.silent_frames_late + run.silent_frames_calm);
+  EXPECT_EQ(run.silent_frames_late, 0u);
+  EXPECT_EQ(run.silent_frames_calm, 0u);
+  EXPECT_GE(run.aim_after_storm_ms, 150.0);
+  EXPECT_LE(run.aim_after_storm_ms, host::LatencyAim::CEILING_MS);
+  EXPECT_EQ(run.aim_at_end_ms, host::LatencyAim::LOWEST_MS);
+}
+
+TEST(LiveFeed, HolesAreCountedOncePerRunOfSilence) {
+  host::AudioFifo fifo;
+  std::vector<int16_t> sound(2 * 100, 5), heard(2 * 200);
+  fifo.put(sound.data(), 100);
+  fifo.take(heard.data(), 200);  // 100 short: a hole begins
+  fifo.take(heard.data(), 200);  // nothing at all: the same hole
+  fifo.put(sound.data(), 100);
+  fifo.take(heard.data(), 50);   // sound again
+  fifo.take(heard.data(), 100);  // 50 short: a second hole
+  host::AudioFifo::Stats stats = fifo.stats();
+  EXPECT_EQ(stats.underruns, 3u);
+  EXPECT_EQ(stats.holes, 2u);
+  EXPECT_EQ(stats.missing_frames, 100u + 200u + 50u);
 }
 
 // A window whose presenting has stalled entirely (its loop never runs) takes no time from the

@@ -308,7 +308,8 @@ TEST(VideoCapture, RecordKeyInTheWindowWritesAVideoWithSound) {
                   " " + SHOW + " --dir " + dir.path() + " --scale 1 --until 8 >/dev/null 2>" + dir.file("stderr.txt") +
                   " & echo $!",
               &show_pid);
-  bool window = run_command("timeout 30 env " + x + " xdotool search --sync --name korvadin windowfocus") == 0;
+  bool window =
+      run_command("timeout 30 env " + x + " xdotool search --sync --onlyvisible --name korvadin windowfocus") == 0;
   run_command(x + " xdotool key ctrl+F5");
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   run_command(x + " xdotool key ctrl+F5");

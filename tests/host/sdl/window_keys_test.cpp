@@ -44,6 +44,9 @@ TEST(WindowKeys, ThePcGetsItsKeysAndTheFrontEndItsOwn) {
       {key(SDL_SCANCODE_F12, true, KMOD_NONE, true), Action::None, {}},
       {key(SDL_SCANCODE_F12, false), Action::None, {}},
       {key(SDL_SCANCODE_F5, true), Action::None, {0x3F}},  // F5 alone is the program's
+      {key(SDL_SCANCODE_F9, true, KMOD_RCTRL), Action::Quit, {}},
+      {key(SDL_SCANCODE_F9, false, KMOD_RCTRL), Action::None, {}},
+      {key(SDL_SCANCODE_F9, true), Action::None, {0x43}},  // and so is F9
       {key(SDL_SCANCODE_PRINTSCREEN, true), Action::None, {}},
   });
 }
