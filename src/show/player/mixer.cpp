@@ -281,7 +281,8 @@ bool mix_channel_run(uint8_t c, uint16_t frames, uint16_t& at) {
   uint8_t* const base = accumulator();
   MixRun run;
   run.sample = window.first;
-  run.volume_table = mix_buffers.volume_tables + std::min(channel.volume, MAX_VOLUME) * VOLUME_TABLE_BYTES;
+  const uint8_t volume = (player_state.muted_channels >> c) & 1 ? 0 : std::min(channel.volume, MAX_VOLUME);
+  run.volume_table = mix_buffers.volume_tables + volume * VOLUME_TABLE_BYTES;
   run.position = (uint32_t(channel.position) << 16) | channel.position_frac;
   run.step = channel.step;
   run.out = base + at;
