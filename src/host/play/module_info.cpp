@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/play/module_list.h"
+#include "host/play/pattern_view.h"
 #include "host/play/s3m_file.h"
 #include "host/play/session.h"
 #include "host/play/song_length.h"
@@ -118,6 +119,8 @@ std::string describe_module(const std::string& path, const std::vector<uint8_t>&
         instrument_line(bytes, i, i < module.instrument_changes.size() ? module.instrument_changes[i] : "");
     text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
   }
+  std::vector<std::string> message = song_message(module.image);
+  for (size_t i = 0; i < message.size(); ++i) text += (i ? "               " : "  message      ") + message[i] + "\n";
   for (const std::string& notice : module.notices) text += "  note         " + notice + "\n";
   return text;
 }

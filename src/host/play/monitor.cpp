@@ -68,6 +68,8 @@ void PlayMonitor::seeked(uint16_t order, uint8_t row, int32_t frames_moved) {
 }
 
 void PlayMonitor::place(uint32_t key, uint64_t frame) {
+  // Past the song's end the rows read ahead are never heard.
+  if (repeated_ && stop_at_repeat_) return;
   long index = line_index(key);
   if (index < 0) return;
   placement_ = {song_->rows[size_t(index)].seconds, frame, panel_ ? panel_->now() : 0};

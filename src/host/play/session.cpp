@@ -286,6 +286,12 @@ class ModuleRun {
 
   // Any key but space: a jump, the gain, or the end of this module.
   void act_on(PlayKey key) {
+    // Once the song's end was read it is over: it sounds within the output's lead, and a jump
+    // would start it again.
+    bool over = !options_.loop && monitor_.repeated();
+    bool moves = key == PlayKey::NextOrder || key == PlayKey::PreviousOrder || key == PlayKey::SeekBack ||
+                 key == PlayKey::SeekForward;
+    if (over && moves) return;
     switch (key) {
       case PlayKey::NextOrder:
       case PlayKey::PreviousOrder: {
@@ -345,6 +351,15 @@ class ModuleRun {
     status.gain_db = host_.gain_db;
     status.help = help_;
     read_player_status(status, song_);
+    // Past the song's end the player has read on ahead: the position stays at the last row heard.
+    if (!options_.loop && monitor_.repeated()) {
+      status.order = last_position_.order;
+      status.pattern = last_position_.pattern;
+      status.row = last_position_.row;
+      status.tempo = last_position_.tempo;
+      status.speed = last_position_.speed;
+    }
+    last_position_ = status;
     for (size_t c = 0; c < status.levels.size(); ++c) status.muted.push_back(sp::channel_muted(uint8_t(c)));
     if (message_) {
       std::vector<std::string> message = song_message(module_.image);
@@ -387,6 +402,7 @@ class ModuleRun {
   bool help_ = false;
   bool pattern_view_ = false;
   bool message_ = false;
+  PlayStatus last_position_;
   std::optional<PatternRows> pattern_;  // the pattern of the pattern view, unpacked
   uint8_t shown_pattern_ = 0;
   SessionEnd end_ = SessionEnd::Finished;
