@@ -389,21 +389,32 @@ void SbDsp::output(uint8_t byte) { output_run(&byte, 1); }
 
 void SbDsp::output_run(const uint8_t* bytes, size_t count) {
   run_frames_.resize(count * 2);
+  // Locals, not members, in the loops: a store of a frame may alias the object, whose fields
+  // would then be read again for every byte.
   int16_t* frame = run_frames_.data();
-  const bool in_stereo = stereo();
-  for (size_t i = 0; i < count; ++i) {
-    int16_t sample = speaker_on_ ? to_signed_16(bytes[i]) : 0;
-    if (!in_stereo) {
-      *frame++ = sample;
-      *frame++ = sample;
-    } else if (!pair_first_) {
-      pair_first_ = sample;
-    } else {
-      int16_t first = *pair_first_;
-      pair_first_.reset();
-      *frame++ = config_.stereo_first_byte_right ? sample : first;
-      *frame++ = config_.stereo_first_byte_right ? first : sample;
+  const bool speaker_on = speaker_on_;
+  auto sample = [speaker_on](uint8_t byte) { return speaker_on ? to_signed_16(byte) : int16_t(0); };
+  if (!stereo()) {
+    for (size_t i = 0; i < count; ++i) {
+      frame[2 * i] = frame[2 * i + 1] = sample(bytes[i]);
     }
+    frame += 2 * count;
+  } else {
+    // Bytes pair into frames, left then right (or the other way round); a byte left over waits
+    // for its partner in the next run.
+    const bool first_right = config_.stereo_first_byte_right;
+    auto pair = [&frame, first_right](int16_t first, int16_t second) {
+      *frame++ = first_right ? second : first;
+      *frame++ = first_right ? first : second;
+    };
+    size_t i = 0;
+    if (pair_first_ && count > 0) {
+      pair(*pair_first_, sample(bytes[0]));
+      pair_first_.reset();
+      i = 1;
+    }
+    for (; i + 1 < count; i += 2) pair(sample(bytes[i]), sample(bytes[i + 1]));
+    if (i < count) pair_first_ = sample(bytes[i]);
   }
   source_.push_frames(run_frames_.data(), size_t(frame - run_frames_.data()) / 2);
 }

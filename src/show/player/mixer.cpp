@@ -225,9 +225,12 @@ bool begin_region(uint16_t start, uint16_t& byte_count) {
   if (!mix_buffers.ready || start >= RING_BYTES) return false;
   byte_count = std::min<uint16_t>(byte_count, uint16_t(RING_BYTES - start));
   if (wide()) {
+    // Through a pointer of its own: a byte store may alias the record that holds it, and the
+    // record would be read again for every byte.
+    uint8_t* const words = mix_buffers.wide_buffer;
     for (uint16_t i = 0; i < byte_count; ++i) {
-      mix_buffers.wide_buffer[2 * i] = uint8_t(WIDE_ZERO);
-      mix_buffers.wide_buffer[2 * i + 1] = uint8_t(WIDE_ZERO >> 8);
+      words[2 * i] = uint8_t(WIDE_ZERO);
+      words[2 * i + 1] = uint8_t(WIDE_ZERO >> 8);
     }
     mix_cursor = 0;
   } else {
@@ -241,10 +244,19 @@ uint16_t region_frames(uint16_t byte_count) { return stereo() ? uint16_t(byte_co
 
 void end_region(uint16_t start, uint16_t byte_count) {
   if (wide()) {
-    bool mapped = output().maps_bytes;
-    for (uint16_t i = 0; i < byte_count; ++i) {
-      uint8_t out = narrowing(uint16_t(mix_buffers.wide_buffer[2 * i] | (mix_buffers.wide_buffer[2 * i + 1] << 8)));
-      mix_buffers.output_ring[start + i] = mapped ? device_byte_map[out] : out;
+    // The buffers and tables through pointers of their own, as in begin_region.
+    const uint8_t* const words = mix_buffers.wide_buffer;
+    const uint8_t* const table = mix_buffers.narrowing_table;
+    const uint8_t* const map = device_byte_map;
+    uint8_t* const out = mix_buffers.output_ring + start;
+    auto narrowed = [words, table](uint16_t i) -> uint8_t {
+      auto sum = int16_t(words[2 * i] | (words[2 * i + 1] << 8));
+      return sum < 0 ? 0 : sum >= int16_t(NARROWING_ENTRIES) ? 255 : table[sum];
+    };
+    if (output().maps_bytes) {
+      for (uint16_t i = 0; i < byte_count; ++i) out[i] = map[narrowed(i)];
+    } else {
+      for (uint16_t i = 0; i < byte_count; ++i) out[i] = narrowed(i);
     }
   }
   uint64_t cycles = take_mixed_channel_frames() * CYCLES_PER_CHANNEL_FRAME +
