@@ -65,6 +65,21 @@ TEST(Display, SaysPauseGainAndLongSongs) {
   EXPECT_EQ(host::display_lines(status, 3, true)[2], "  █");
 }
 
+TEST(Display, ShowsMutedChannelsTheKeysAndExtraLines) {
+  host::PlayStatus status = playing(3);
+  status.levels = {1.0f, 1.0f, 1.0f};
+  status.muted = {false, true, false};
+  status.help = true;
+  status.extra_lines = {"a line below", std::string(300, 'x')};
+  std::vector<std::string> lines = host::display_lines(status, 100, false);
+  ASSERT_EQ(lines.size(), 3u + 3u + 2u);
+  EXPECT_TRUE(contains(lines[1], "muted 2")) << lines[1];
+  EXPECT_EQ(lines[2], "######## m------- ########");
+  EXPECT_TRUE(contains(lines[3] + lines[4] + lines[5], "q Esc quit"));
+  EXPECT_EQ(lines[6], "a line below");
+  EXPECT_EQ(lines[7].size(), 100u);
+}
+
 TEST(Keys, TerminalBytesBecomeKeys) {
   struct Case {
     std::string bytes;
