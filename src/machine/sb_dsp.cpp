@@ -413,7 +413,20 @@ void SbDsp::output_run(const uint8_t* bytes, size_t count) {
       pair_first_.reset();
       i = 1;
     }
-    for (; i + 1 < count; i += 2) pair(sample(bytes[i]), sample(bytes[i + 1]));
+    // The whole pairs as one run of samples, in the order they come or swapped by pairs: plain
+    // loops, which the compiler turns into vector code.
+    const size_t paired = (count - i) / 2 * 2;
+    const uint8_t* in = bytes + i;
+    if (!first_right) {
+      for (size_t k = 0; k < paired; ++k) frame[k] = sample(in[k]);
+    } else {
+      for (size_t k = 0; k < paired; k += 2) {
+        frame[k] = sample(in[k + 1]);
+        frame[k + 1] = sample(in[k]);
+      }
+    }
+    frame += paired;
+    i += paired;
     if (i < count) pair_first_ = sample(bytes[i]);
   }
   source_.push_frames(run_frames_.data(), size_t(frame - run_frames_.data()) / 2);
