@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace machine {
 
 namespace {
@@ -17,6 +21,40 @@ constexpr Time PUSH_LAG = 2 * MILLISECOND;
 constexpr int64_t ALL_OUTPUT = INT64_MAX;
 // Output frames asked of a converter at a time.
 constexpr size_t GET_FRAMES = 4096;
+
+// Samples into sums, set or added. Written out for the vector unit: the compiler's cheap cost
+// model leaves a loop alone whose arrays might overlap.
+void widen(const int16_t* samples, size_t count, int32_t* sums, bool add) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+    __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(eight, eight), 16);
+    __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(eight, eight), 16);
+    __m128i* out = reinterpret_cast<__m128i*>(sums + i);
+    if (add) {
+      low = _mm_add_epi32(low, _mm_loadu_si128(out));
+      high = _mm_add_epi32(high, _mm_loadu_si128(out + 1));
+    }
+    _mm_storeu_si128(out, low);
+    _mm_storeu_si128(out + 1, high);
+  }
+#endif
+  for (; i < count; ++i) sums[i] = (add ? sums[i] : 0) + samples[i];
+}
+
+// Sums clipped to 16 bits.
+void clip(const int32_t* sums, size_t count, int16_t* samples) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), _mm_packs_epi32(low, high));
+  }
+#endif
+  for (; i < count; ++i) samples[i] = int16_t(std::clamp(sums[i], int32_t(-32768), int32_t(32767)));
+}
 
 }  // namespace
 
@@ -216,11 +254,7 @@ void AudioMixer::Source::take(int32_t* accumulator, int64_t first, size_t frames
   hold(0, before, level_[0], level_[1]);
   const int16_t* frame = queue_.data() + queue_head_;
   int32_t* sum = accumulator + before * 2;
-  if (first_source) {
-    for (size_t i = 0; i < from_queue * 2; ++i) sum[i] = frame[i];
-  } else {
-    for (size_t i = 0; i < from_queue * 2; ++i) sum[i] += frame[i];
-  }
+  widen(frame, from_queue * 2, sum, !first_source);
   if (from_queue > 0) {
     level_[0] = frame[from_queue * 2 - 2];
     level_[1] = frame[from_queue * 2 - 1];
@@ -292,8 +326,7 @@ void AudioMixer::render_frames_until(Time until, std::vector<int16_t>& out) {
   int16_t piece[1024];
   for (size_t done = 0; done < samples;) {
     const size_t count = std::min(samples - done, std::size(piece));
-    for (size_t i = 0; i < count; ++i)
-      piece[i] = int16_t(std::clamp(accumulator_[done + i], int32_t(-32768), int32_t(32767)));
+    clip(accumulator_.data() + done, count, piece);
     out.insert(out.end(), piece, piece + count);
     done += count;
   }
