@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace machine {
 
 namespace {
@@ -413,17 +417,29 @@ void SbDsp::output_run(const uint8_t* bytes, size_t count) {
       pair_first_.reset();
       i = 1;
     }
-    // The whole pairs as one run of samples, in the order they come or swapped by pairs: plain
-    // loops, which the compiler turns into vector code.
+    // The whole pairs as one run of samples, in the order they come or swapped by pairs.
     const size_t paired = (count - i) / 2 * 2;
     const uint8_t* in = bytes + i;
-    if (!first_right) {
-      for (size_t k = 0; k < paired; ++k) frame[k] = sample(in[k]);
-    } else {
-      for (size_t k = 0; k < paired; k += 2) {
-        frame[k] = sample(in[k + 1]);
-        frame[k + 1] = sample(in[k]);
-      }
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Unsigned bytes to signed 16-bit samples: the byte into the high half, its top bit flipped.
+    const __m128i mask = _mm_set1_epi16(speaker_on ? int16_t(0xFF00) : 0);
+    const __m128i flip = _mm_set1_epi16(speaker_on ? int16_t(0x8000) : 0);
+    auto samples = [&](__m128i doubled) {
+      const __m128i converted = _mm_xor_si128(_mm_and_si128(doubled, mask), flip);
+      if (!first_right) return converted;
+      const __m128i low_swapped = _mm_shufflelo_epi16(converted, _MM_SHUFFLE(2, 3, 0, 1));
+      return _mm_shufflehi_epi16(low_swapped, _MM_SHUFFLE(2, 3, 0, 1));
+    };
+    for (; k + 16 <= paired; k += 16) {
+      const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k), samples(_mm_unpacklo_epi8(bytes16, bytes16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k + 8), samples(_mm_unpackhi_epi8(bytes16, bytes16)));
+    }
+#endif
+    for (; k < paired; k += 2) {
+      frame[k] = sample(in[first_right ? k + 1 : k]);
+      frame[k + 1] = sample(in[first_right ? k : k + 1]);
     }
     frame += paired;
     i += paired;
