@@ -239,7 +239,9 @@ void AudioMixer::Source::take(int32_t* accumulator, int64_t first, size_t frames
   const size_t from_queue = std::min(frames - before, queued);
   // The first source sets the sums where the others add to them: the sums need no clearing.
   auto hold = [&](size_t begin, size_t end, int16_t left, int16_t right) {
-    if (first_source) {
+    if (first_source && left == 0 && right == 0) {
+      std::fill(accumulator + begin * 2, accumulator + end * 2, 0);  // a silent source, mostly
+    } else if (first_source) {
       for (size_t i = begin; i < end; ++i) {
         accumulator[i * 2] = left;
         accumulator[i * 2 + 1] = right;
