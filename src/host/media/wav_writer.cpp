@@ -42,7 +42,10 @@ bool WavWriter::open(const std::string& path, int rate_hz, int channels) {
   close();
   file_ = fopen(path.c_str(), "wb");
   if (!file_) return false;
-  setvbuf(file_, nullptr, _IOFBF, WRITE_BUFFER_BYTES);  // a long render makes few system calls
+  // A long render makes few system calls. The buffer is given: glibc takes no size from
+  // setvbuf without one, and writes a page at a time.
+  buffer_.resize(WRITE_BUFFER_BYTES);
+  setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   channels_ = channels;
   data_bytes_ = 0;
   failed_ = false;

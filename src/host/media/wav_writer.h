@@ -24,6 +24,7 @@ class WavWriter {
 
  private:
   FILE* file_ = nullptr;
+  std::vector<char> buffer_;  // the file's stdio buffer, which must outlive it
   int channels_ = 2;
   uint64_t data_bytes_ = 0;
   bool failed_ = false;
