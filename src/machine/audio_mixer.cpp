@@ -1,6 +1,11 @@
 #include "machine/audio_mixer.h"
 
 #include <algorithm>
+#include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace machine {
 
@@ -16,6 +21,40 @@ constexpr Time PUSH_LAG = 2 * MILLISECOND;
 constexpr int64_t ALL_OUTPUT = INT64_MAX;
 // Output frames asked of a converter at a time.
 constexpr size_t GET_FRAMES = 4096;
+
+// Samples into sums, set or added. Written out for the vector unit: the compiler's cheap cost
+// model leaves a loop alone whose arrays might overlap.
+void widen(const int16_t* samples, size_t count, int32_t* sums, bool add) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+    __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(eight, eight), 16);
+    __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(eight, eight), 16);
+    __m128i* out = reinterpret_cast<__m128i*>(sums + i);
+    if (add) {
+      low = _mm_add_epi32(low, _mm_loadu_si128(out));
+      high = _mm_add_epi32(high, _mm_loadu_si128(out + 1));
+    }
+    _mm_storeu_si128(out, low);
+    _mm_storeu_si128(out + 1, high);
+  }
+#endif
+  for (; i < count; ++i) sums[i] = (add ? sums[i] : 0) + samples[i];
+}
+
+// Sums clipped to 16 bits.
+void clip(const int32_t* sums, size_t count, int16_t* samples) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), _mm_packs_epi32(low, high));
+  }
+#endif
+  for (; i < count; ++i) samples[i] = int16_t(std::clamp(sums[i], int32_t(-32768), int32_t(32767)));
+}
 
 }  // namespace
 
@@ -187,7 +226,7 @@ void AudioMixer::Source::retire() {
   retired_ = true;
 }
 
-void AudioMixer::Source::take(int32_t* accumulator, int64_t first, size_t frames) {
+void AudioMixer::Source::take(int32_t* accumulator, int64_t first, size_t frames, bool first_source) {
   size_t queued = (queue_.size() - queue_head_) / 2;
   if (queue_position_ < first) {
     // Frames for times already rendered (none, while the latency covers every converter).
@@ -198,17 +237,26 @@ void AudioMixer::Source::take(int32_t* accumulator, int64_t first, size_t frames
   }
   const auto before = size_t(std::clamp<int64_t>(queue_position_ - first, 0, int64_t(frames)));
   const size_t from_queue = std::min(frames - before, queued);
-  auto hold = [&](size_t begin, size_t end) {
-    if (level_[0] == 0 && level_[1] == 0) return;
-    for (size_t i = begin; i < end; ++i) {
-      accumulator[i * 2] += level_[0];
-      accumulator[i * 2 + 1] += level_[1];
+  // The first source sets the sums where the others add to them: the sums need no clearing.
+  auto hold = [&](size_t begin, size_t end, int16_t left, int16_t right) {
+    if (first_source && left == 0 && right == 0) {
+      std::fill(accumulator + begin * 2, accumulator + end * 2, 0);  // a silent source, mostly
+    } else if (first_source) {
+      for (size_t i = begin; i < end; ++i) {
+        accumulator[i * 2] = left;
+        accumulator[i * 2 + 1] = right;
+      }
+    } else if (left != 0 || right != 0) {
+      for (size_t i = begin; i < end; ++i) {
+        accumulator[i * 2] += left;
+        accumulator[i * 2 + 1] += right;
+      }
     }
   };
-  hold(0, before);
+  hold(0, before, level_[0], level_[1]);
   const int16_t* frame = queue_.data() + queue_head_;
   int32_t* sum = accumulator + before * 2;
-  for (size_t i = 0; i < from_queue * 2; ++i) sum[i] += frame[i];
+  widen(frame, from_queue * 2, sum, !first_source);
   if (from_queue > 0) {
     level_[0] = frame[from_queue * 2 - 2];
     level_[1] = frame[from_queue * 2 - 1];
@@ -217,7 +265,11 @@ void AudioMixer::Source::take(int32_t* accumulator, int64_t first, size_t frames
   }
   // Past the last frame the output holds its level, as a converter's output would; a source
   // whose device is gone falls silent there.
-  if (!retired_) hold(before + from_queue, frames);
+  if (retired_) {
+    hold(before + from_queue, frames, 0, 0);
+  } else {
+    hold(before + from_queue, frames, level_[0], level_[1]);
+  }
   if (queue_head_ == queue_.size()) {
     queue_.clear();
     queue_head_ = 0;
@@ -261,14 +313,25 @@ void AudioMixer::render_frames_until(Time until, std::vector<int16_t>& out) {
   int64_t due = time_to_ticks(until, OUTPUT_RATE_HZ);
   if (due <= frames_rendered_) return;
   size_t frames = size_t(due - frames_rendered_);
-  accumulator_.assign(frames * 2, 0);
-  for (Source& source : sources_) source.take(accumulator_.data(), frames_rendered_, frames);
+  if (accumulator_.size() < frames * 2) accumulator_.resize(frames * 2);
+  if (sources_.empty()) std::fill_n(accumulator_.begin(), frames * 2, 0);
+  bool first_source = true;
+  for (Source& source : sources_) {
+    source.take(accumulator_.data(), frames_rendered_, frames, first_source);
+    first_source = false;
+  }
   sources_.remove_if(
       [](const Source& source) { return source.retired_ && source.queue_head_ == source.queue_.size(); });
-  size_t start = out.size();
-  out.resize(start + frames * 2);
-  for (size_t i = 0; i < frames * 2; ++i)
-    out[start + i] = int16_t(std::clamp(accumulator_[i], int32_t(-32768), int32_t(32767)));
+  // Clipped a piece at a time and appended: growing `out` by resizing would clear it first.
+  const size_t samples = frames * 2;
+  out.reserve(out.size() + samples);
+  int16_t piece[1024];
+  for (size_t done = 0; done < samples;) {
+    const size_t count = std::min(samples - done, std::size(piece));
+    clip(accumulator_.data() + done, count, piece);
+    out.insert(out.end(), piece, piece + count);
+    done += count;
+  }
   frames_rendered_ = due;
 }
 

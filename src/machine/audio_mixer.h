@@ -63,7 +63,7 @@ class AudioMixer {
     void place_output(int64_t target);
     int64_t output_due() const;
     Time frame_time(int64_t frame) const;
-    void take(int32_t* accumulator, int64_t first, size_t frames);
+    void take(int32_t* accumulator, int64_t first, size_t frames, bool first_source);
     void drain();
     void retire();
     int64_t queue_end() const { return queue_position_ + int64_t((queue_.size() - queue_head_) / 2); }

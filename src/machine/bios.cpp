@@ -24,6 +24,7 @@ Bios::Bios(Machine& machine) : machine_(machine) {
   set_data16(BUFFER_HEAD, BUFFER_START);
   set_data16(BUFFER_TAIL, BUFFER_START);
   set_data8(VIDEO_MODE, 0x03);
+  set_data16(MEMORY_KB, uint16_t(machine_.config.memory_top_segment / 64));
 }
 
 uint8_t Bios::data8(uint16_t offset) { return *machine_.ram_at(DATA_SEGMENT * 16u + offset); }

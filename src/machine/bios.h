@@ -23,6 +23,7 @@ class Bios {
   static constexpr uint16_t TIME_OF_DAY = 0x6C;
   static constexpr uint16_t CURSOR_POSITION = 0x50;
   static constexpr uint16_t VIDEO_MODE = 0x49;
+  static constexpr uint16_t MEMORY_KB = 0x13;  // conventional memory, as int 12h reports it
 
   enum ShiftFlag : uint8_t { RIGHT_SHIFT = 0x01, LEFT_SHIFT = 0x02, CTRL = 0x04, ALT = 0x08 };
 

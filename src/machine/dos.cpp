@@ -35,7 +35,7 @@ Dos::Dos(Machine& machine, std::string directory, std::string data_directory)
   Pc& pc = machine_.pc;
   pc.set_vector(0x21, pc.install_routine(0x00C0, [this](Registers& r) { service(r); }));
   // The program was started from the prompt and owns all memory from its PSP up, as DOS gives it.
-  arena_.push_back(Block{PSP_SEGMENT, uint16_t(MEMORY_TOP - PSP_SEGMENT), true});
+  arena_.push_back(Block{PSP_SEGMENT, uint16_t(machine_.config.memory_top_segment - PSP_SEGMENT), true});
   for (const char* c = BOOT_SCREEN; *c; ++c) machine_.bios->teletype(uint8_t(*c));
 }
 

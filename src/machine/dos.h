@@ -1,6 +1,7 @@
 // The DOS services the program uses (int 21h): console output, files in the program's current
-// directory (a host directory, which may also show a read-only folder of data files), the memory arena of the 640 KB
-// below A000h, and process end. File names are bare DOS names: anything with a path, a drive or a wildcard is not
+// directory (a host directory, which may also show a read-only folder of data files), the memory
+// arena of conventional memory (the 640 KB below A000h, or 736 KB where the machine has it), and
+// process end. File names are bare DOS names: anything with a path, a drive or a wildcard is not
 // found.
 #pragma once
 
@@ -20,7 +21,6 @@ class Dos {
  public:
   static constexpr uint16_t PSP_SEGMENT = 0x0800;   // where the program is loaded
   static constexpr uint16_t CODE_SEGMENT = 0x0810;  // the program's code follows its PSP
-  static constexpr uint16_t MEMORY_TOP = 0xA000;
 
   enum Error : uint16_t {
     FILE_NOT_FOUND = 2,

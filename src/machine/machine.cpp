@@ -162,7 +162,7 @@ uint8_t Machine::read(uint32_t address) {
 
 void Machine::read(uint32_t address, uint8_t* bytes, size_t count) {
   const uint64_t end = uint64_t(address) + count;
-  const bool plain_ram = end <= 0xA0000 || (address >= 0xC0000 && end <= MEMORY_BYTES);
+  const bool plain_ram = end <= ram_top_ || (address >= 0xC0000 && end <= MEMORY_BYTES);
   if (plain_ram) {
     std::copy_n(&ram_[address], count, bytes);
     return;
@@ -173,7 +173,7 @@ void Machine::read(uint32_t address, uint8_t* bytes, size_t count) {
 void Machine::write(uint32_t address, uint8_t value) {
   if (is_video(address)) {
     vga->write(address, value);
-  } else if (address < 0xA0000 || (address >= 0x100000 && address < MEMORY_BYTES)) {
+  } else if (address < ram_top_ || (address >= 0x100000 && address < MEMORY_BYTES)) {
     ram_[address] = value;  // the ROM above C0000h is not writable
   }
 }

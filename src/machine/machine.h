@@ -51,6 +51,12 @@ struct MachineConfig {
   uint8_t gus_irq = 11;
   SoundBlasterConfig sound_blaster;  // model None: no card
   ResamplerFactory resampler;        // brings each sound device to the host mixer's rate; none: silence
+  // Where conventional memory ends: A000h (640 KB) below the VGA's windows, or B800h (736 KB)
+  // for a program that needs no graphics, as the memory managers of the time gave it: RAM then
+  // answers at A0000h-B7FFFh and the VGA only for its colour text screen.
+  uint16_t memory_top_segment = CONVENTIONAL_TOP;
+  static constexpr uint16_t CONVENTIONAL_TOP = 0xA000;
+  static constexpr uint16_t TEXT_SCREEN_TOP = 0xB800;
 };
 
 class Machine {
@@ -110,13 +116,15 @@ class Machine {
   FarPtr install_routine(uint16_t code_segment, Routine routine);
   void call(FarPtr target, Registers& registers, bool as_interrupt);
 
-  // Memory, by linear address. The VGA answers for A0000h..BFFFFh.
+  // Memory, by linear address. The VGA answers from the end of conventional memory to BFFFFh.
   uint8_t read(uint32_t address);
   void read(uint32_t address, uint8_t* bytes, size_t count);
   void write(uint32_t address, uint8_t value);
   uint8_t* ram_at(uint32_t address) { return &ram_[address]; }
   static constexpr uint32_t MEMORY_BYTES = 0x110000;
-  static bool is_video(uint32_t address) { return address >= 0xA0000 && address < 0xC0000; }
+  bool is_video(uint32_t address) const { return address >= ram_top_ && address < 0xC0000; }
+  // The end of conventional memory, by linear address.
+  uint32_t ram_top() const { return ram_top_; }
 
   // Everything the program prints with DOS goes here (a front end's stdout).
   std::function<void(const char* bytes, size_t count)> on_output;
@@ -144,6 +152,7 @@ class Machine {
 
  private:
   ZeroedMemory ram_{MEMORY_BYTES};
+  uint32_t ram_top_ = uint32_t(config.memory_top_segment) * 16;
   Time wake_by_ = Clock::NEVER;
   SoundBlasterConfig sound_blaster_card_;
   std::optional<GusPlace> gus_card_;

@@ -71,7 +71,7 @@ void Pc::write32(FarPtr at, uint32_t value) {
 namespace {
 // Time a block transfer to or from PC memory costs: display memory is slower than RAM.
 void charge_transfer(Machine& machine, uint32_t address, size_t bytes) {
-  if (Machine::is_video(address))
+  if (machine.is_video(address))
     machine.run_for(Time(bytes) * VIDEO_BYTE_COST);
   else
     machine.pc.cpu_cycles(bytes * RAM_BYTE_CYCLES);
@@ -81,7 +81,7 @@ void charge_transfer(Machine& machine, uint32_t address, size_t bytes) {
 void Pc::copy_in(FarPtr to, const void* from, size_t bytes) {
   const uint8_t* source = static_cast<const uint8_t*>(from);
   uint32_t start = linear(to);
-  if (start + bytes <= 0xA0000) {
+  if (start + bytes <= machine_.ram_top()) {
     std::memcpy(machine_.ram_at(start), source, bytes);
   } else if (start >= 0xA0000 && start + bytes <= 0xB0000) {
     machine_.vga->write_block(start, source, bytes);  // a picture to the screen, the common case
@@ -94,7 +94,7 @@ void Pc::copy_in(FarPtr to, const void* from, size_t bytes) {
 void Pc::copy_out(void* to, FarPtr from, size_t bytes) {
   uint8_t* target = static_cast<uint8_t*>(to);
   uint32_t start = linear(from);
-  if (start + bytes <= 0xA0000) {
+  if (start + bytes <= machine_.ram_top()) {
     std::memcpy(target, machine_.ram_at(start), bytes);
   } else {
     for (size_t i = 0; i < bytes; ++i) target[i] = machine_.read(linear(from, i));
@@ -109,7 +109,7 @@ void Pc::fill(FarPtr to, uint8_t value, size_t bytes) {
 
 uint8_t* Pc::ram(FarPtr at, size_t bytes) {
   uint32_t start = at.linear();
-  if (start + bytes > 0xA0000) throw std::out_of_range("direct access outside conventional memory");
+  if (start + bytes > machine_.ram_top()) throw std::out_of_range("direct access outside conventional memory");
   return machine_.ram_at(start);
 }
 

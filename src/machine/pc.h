@@ -62,7 +62,8 @@ class Pc {
   // passes at once, up to the port's next change or the next event.
   uint8_t in8_until(uint16_t port, uint8_t mask, uint8_t wanted);
 
-  // Real-mode memory (1 MB plus the HMA). Video memory at A000h and B800h goes through the VGA.
+  // Real-mode memory (1 MB plus the HMA). Video memory (from A000h, or from B800h when the
+  // machine's conventional memory reaches it) goes through the VGA.
   uint8_t read8(FarPtr at);
   void write8(FarPtr at, uint8_t value);
   uint16_t read16(FarPtr at);
@@ -72,7 +73,7 @@ class Pc {
   void copy_in(FarPtr to, const void* from, size_t bytes);  // program data -> PC memory
   void copy_out(void* to, FarPtr from, size_t bytes);       // PC memory -> program data
   void fill(FarPtr to, uint8_t value, size_t bytes);
-  // Direct access to conventional memory below A000:0000 for the program's own tables and
+  // Direct access to conventional memory (below A000:0000, or B800:0000) for the program's own tables and
   // buffers; the whole range [at, at + bytes) must lie there. Costs no time by itself.
   uint8_t* ram(FarPtr at, size_t bytes);
 

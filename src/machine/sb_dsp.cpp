@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace machine {
 
 namespace {
@@ -389,21 +393,57 @@ void SbDsp::output(uint8_t byte) { output_run(&byte, 1); }
 
 void SbDsp::output_run(const uint8_t* bytes, size_t count) {
   run_frames_.resize(count * 2);
+  // Locals, not members, in the loops: a store of a frame may alias the object, whose fields
+  // would then be read again for every byte.
   int16_t* frame = run_frames_.data();
-  const bool in_stereo = stereo();
-  for (size_t i = 0; i < count; ++i) {
-    int16_t sample = speaker_on_ ? to_signed_16(bytes[i]) : 0;
-    if (!in_stereo) {
-      *frame++ = sample;
-      *frame++ = sample;
-    } else if (!pair_first_) {
-      pair_first_ = sample;
-    } else {
-      int16_t first = *pair_first_;
-      pair_first_.reset();
-      *frame++ = config_.stereo_first_byte_right ? sample : first;
-      *frame++ = config_.stereo_first_byte_right ? first : sample;
+  const bool speaker_on = speaker_on_;
+  auto sample = [speaker_on](uint8_t byte) { return speaker_on ? to_signed_16(byte) : int16_t(0); };
+  if (!stereo()) {
+    for (size_t i = 0; i < count; ++i) {
+      frame[2 * i] = frame[2 * i + 1] = sample(bytes[i]);
     }
+    frame += 2 * count;
+  } else {
+    // Bytes pair into frames, left then right (or the other way round); a byte left over waits
+    // for its partner in the next run.
+    const bool first_right = config_.stereo_first_byte_right;
+    auto pair = [&frame, first_right](int16_t first, int16_t second) {
+      *frame++ = first_right ? second : first;
+      *frame++ = first_right ? first : second;
+    };
+    size_t i = 0;
+    if (pair_first_ && count > 0) {
+      pair(*pair_first_, sample(bytes[0]));
+      pair_first_.reset();
+      i = 1;
+    }
+    // The whole pairs as one run of samples, in the order they come or swapped by pairs.
+    const size_t paired = (count - i) / 2 * 2;
+    const uint8_t* in = bytes + i;
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Unsigned bytes to signed 16-bit samples: the byte into the high half, its top bit flipped.
+    const __m128i mask = _mm_set1_epi16(speaker_on ? int16_t(0xFF00) : 0);
+    const __m128i flip = _mm_set1_epi16(speaker_on ? int16_t(0x8000) : 0);
+    auto samples = [&](__m128i doubled) {
+      const __m128i converted = _mm_xor_si128(_mm_and_si128(doubled, mask), flip);
+      if (!first_right) return converted;
+      const __m128i low_swapped = _mm_shufflelo_epi16(converted, _MM_SHUFFLE(2, 3, 0, 1));
+      return _mm_shufflehi_epi16(low_swapped, _MM_SHUFFLE(2, 3, 0, 1));
+    };
+    for (; k + 16 <= paired; k += 16) {
+      const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k), samples(_mm_unpacklo_epi8(bytes16, bytes16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k + 8), samples(_mm_unpackhi_epi8(bytes16, bytes16)));
+    }
+#endif
+    for (; k < paired; k += 2) {
+      frame[k] = sample(in[first_right ? k + 1 : k]);
+      frame[k + 1] = sample(in[first_right ? k : k + 1]);
+    }
+    frame += paired;
+    i += paired;
+    if (i < count) pair_first_ = sample(bytes[i]);
   }
   source_.push_frames(run_frames_.data(), size_t(frame - run_frames_.data()) / 2);
 }

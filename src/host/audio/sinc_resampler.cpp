@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "host/audio/platform_resamplers.h"
@@ -161,13 +162,19 @@ void SincResampler::convert_block(const int16_t* frames, size_t count, size_t* o
 }
 
 void SincResampler::queue_as_16_bit(size_t samples, bool vector_path, size_t kept) {
-  const size_t start = queue_.size();
-  queue_.resize(start + kept);
-  int16_t* out = queue_.data() + start;
   // SDL's vector path takes whole groups of eight samples; the rest goes the scalar way.
   const size_t rounded = std::min(vector_path ? samples / 8 * 8 : 0, kept);
-  to_16_bit_rounded(filtered_.data(), rounded, out);
-  to_16_bit_truncated(filtered_.data() + rounded, kept - rounded, out + rounded);
+  // Converted a piece at a time and appended: growing the queue by resizing would clear it first.
+  queue_.reserve(queue_.size() + kept);
+  int16_t piece[1024];  // a multiple of eight, so the vector path's groups stay whole
+  for (size_t done = 0; done < kept;) {
+    const size_t count = std::min(kept - done, std::size(piece));
+    const size_t round_here = std::min(count, rounded > done ? rounded - done : 0);
+    to_16_bit_rounded(filtered_.data() + done, round_here, piece);
+    to_16_bit_truncated(filtered_.data() + done + round_here, count - round_here, piece + round_here);
+    queue_.insert(queue_.end(), piece, piece + count);
+    done += count;
+  }
 }
 
 machine::ResamplerFactory sinc_resamplers() {

@@ -22,11 +22,22 @@ constexpr char HIDE_CURSOR[] = "\033[?25l";
 constexpr char SHOW_CURSOR[] = "\033[?25h";
 constexpr char CLEAR_TO_LINE_END[] = "\033[K";
 constexpr char CLEAR_TO_SCREEN_END[] = "\033[J";
+constexpr char CLEAR_SCREEN[] = "\033[H\033[2J";
+constexpr int DEFAULT_ROWS = 24;
 
-int terminal_columns() {
+struct TerminalSize {
+  int columns = DEFAULT_COLUMNS;
+  int rows = DEFAULT_ROWS;
+};
+
+TerminalSize terminal_size() {
   struct winsize size {};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return DEFAULT_COLUMNS;
+  TerminalSize terminal;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
+    if (size.ws_col > 0) terminal.columns = size.ws_col;
+    if (size.ws_row > 0) terminal.rows = size.ws_row;
+  }
+  return terminal;
 }
 
 // From the end of the frame's last line back to the start of its first.
@@ -45,6 +56,9 @@ PlayConsole::PlayConsole(bool keys, bool display)
 
 PlayConsole::~PlayConsole() { finish(); }
 
+int PlayConsole::columns() const { return terminal_size().columns; }
+int PlayConsole::rows() const { return terminal_size().rows; }
+
 bool PlayConsole::frame_due() const {
   return display_ && std::chrono::steady_clock::now() - last_frame_ >= FRAME_PERIOD;
 }
@@ -56,16 +70,22 @@ void PlayConsole::show(const PlayStatus& status) {
   if (shown_levels_.size() != shown.levels.size()) shown_levels_.assign(shown.levels.size(), 0);
   for (size_t c = 0; c < shown.levels.size(); ++c)
     shown.levels[c] = shown_levels_[c] = std::max(shown.levels[c], shown_levels_[c] * METER_FALL);
-  // The last column is left free: a full line would wrap on some terminals.
-  int columns = terminal_columns();
+  // The last column is left free: a full line would wrap on some terminals. The frame keeps
+  // within the screen's height, or moving back to its start would stop at the top.
+  TerminalSize terminal = terminal_size();
+  int columns = terminal.columns;
   std::vector<std::string> lines = display_lines(shown, columns - 1, unicode_);
+  lines.resize(std::min(lines.size(), size_t(std::max(terminal.rows - 1, 1))));
   std::string frame;
-  // After a stop and `fg`, or when the terminal changed its width and rewrapped what was on it,
-  // the old frame is no longer where it was: a new one starts below.
-  bool moved = terminal_resumed() || columns != drawn_columns_;
+  // When the terminal changed its size it may have rewrapped the old frame anywhere: the screen
+  // is cleared and the frame drawn at its top. After a stop and `fg` the old frame is no longer
+  // where it was: a new one starts below.
+  bool resized = drawn_lines_ > 0 && (columns != drawn_columns_ || terminal.rows != drawn_rows_);
   if (drawn_lines_ == 0)
     frame = HIDE_CURSOR;
-  else if (moved)
+  else if (resized)
+    frame = CLEAR_SCREEN;
+  else if (terminal_resumed())
     frame = "\r\n";
   else
     frame = to_frame_start(drawn_lines_) + (drawn_lines_ > lines.size() ? CLEAR_TO_SCREEN_END : "");
@@ -74,6 +94,7 @@ void PlayConsole::show(const PlayStatus& status) {
   write_all(frame);
   drawn_lines_ = lines.size();
   drawn_columns_ = columns;
+  drawn_rows_ = terminal.rows;
 }
 
 void PlayConsole::say(const std::string& line) {

@@ -25,6 +25,9 @@ class PlayConsole {
 
   // Whether a new frame is due (a twentieth of a second since the last).
   bool frame_due() const;
+  // The terminal's size in characters (80 by 24 when it does not say).
+  int columns() const;
+  int rows() const;
   void show(const PlayStatus& status);
   // A line of its own on stderr, above the display.
   void say(const std::string& line);
@@ -40,6 +43,7 @@ class PlayConsole {
   bool cursor_hidden_ = false;
   size_t drawn_lines_ = 0;
   int drawn_columns_ = 0;  // of the frame on the screen, the cursor at the end of its last line
+  int drawn_rows_ = 0;
   std::chrono::steady_clock::time_point last_frame_{};
   std::vector<float> shown_levels_;
 };

@@ -62,6 +62,9 @@ std::string position_line(const PlayStatus& status, size_t columns) {
   std::string gain;
   if (status.gain_db != 0)
     gain = "gain " + std::string(status.gain_db > 0 ? "+" : "") + std::to_string(status.gain_db) + " dB";
+  std::string muted;
+  for (size_t c = 0; c < status.muted.size(); ++c)
+    if (status.muted[c]) muted += (muted.empty() ? "muted " : ",") + std::to_string(c + 1);
   return join_fitting({{"order " + std::to_string(status.order) + "/" + std::to_string(status.order_count), 2},
                        {"pattern " + std::to_string(status.pattern), 4},
                        {"row " + std::to_string(status.row), 3},
@@ -69,7 +72,8 @@ std::string position_line(const PlayStatus& status, size_t columns) {
                        {state, 1},
                        {"tempo " + std::to_string(status.tempo), 6},
                        {"speed " + std::to_string(status.speed), 6},
-                       {gain, 5}},
+                       {gain, 5},
+                       {muted, 3}},
                       columns);
 }
 
@@ -110,7 +114,8 @@ std::string meter_line(const PlayStatus& status, size_t columns, bool unicode) {
     size_t needed = size_t(cells) + (gaps && c > 0 ? 1 : 0);
     if (width + needed > columns) break;
     if (gaps && c > 0) line += ' ';
-    line += meter(status.levels[c], cells, unicode);
+    bool muted = c < status.muted.size() && status.muted[c];
+    line += muted ? "m" + std::string(size_t(cells - 1), '-') : meter(status.levels[c], cells, unicode);
     width += needed;
   }
   return line;
@@ -124,7 +129,18 @@ size_t screen_width(const std::string& text) {
 
 std::vector<std::string> display_lines(const PlayStatus& status, int columns, bool unicode) {
   size_t width = size_t(std::max(columns, 1));
-  return {title_line(status, width, unicode), position_line(status, width), meter_line(status, width, unicode)};
+  std::vector<std::string> lines = {title_line(status, width, unicode), position_line(status, width),
+                                    meter_line(status, width, unicode)};
+  if (status.help) {
+    static const char* const KEYS[] = {
+        "space pause    left/right previous/next order    , . (page up/down) 10 s back/forward",
+        "1-9 0 mute/unmute channel 1-10    + - louder/softer    v pattern view    m message",
+        "n p next/previous module    h ? these keys    q Esc quit",
+    };
+    for (const char* keys : KEYS) lines.push_back(fit(keys, width));
+  }
+  for (const std::string& line : status.extra_lines) lines.push_back(fit(line, width));
+  return lines;
 }
 
 }  // namespace host

@@ -26,13 +26,16 @@ struct PlayStatus {
   unsigned tempo = 0;
   unsigned speed = 0;
   std::vector<float> levels;  // per channel played, 0..1
+  std::vector<bool> muted;    // per channel played: silenced by the listener
   bool paused = false;
   bool rendering = false;  // headless: written to files as fast as the machine goes
   int gain_db = 0;
+  bool help = false;                     // the keys are listed below
+  std::vector<std::string> extra_lines;  // below it all: the pattern view, the song's message
 };
 
-// Three lines, each at most `columns` wide (counted in characters on screen). With `unicode`
-// the meters are drawn with block characters, else with ASCII.
+// Three lines (then the keys when asked, and the extra lines), each at most `columns` wide (counted in characters on
+// screen). With `unicode` the meters are drawn with block characters, else with ASCII.
 std::vector<std::string> display_lines(const PlayStatus& status, int columns, bool unicode);
 
 // The characters on screen of a UTF-8 line.

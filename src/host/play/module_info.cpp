@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "host/play/module_list.h"
+#include "host/play/pattern_view.h"
 #include "host/play/s3m_file.h"
+#include "host/play/session.h"
 #include "host/play/song_length.h"
 #include "host/play/status.h"
 #include "show/player/view.h"
@@ -69,6 +71,15 @@ std::string length_text(const SongLength& length) {
                                              unsigned(length.repeat_order), unsigned(length.repeat_row));
 }
 
+std::string memory_text(size_t needed, uint32_t free) {
+  if (free == 0) return format("takes %zu bytes; the device does not answer, so what is free is not known", needed);
+  if (needed <= free)
+    return format("fits: takes %zu of the %u bytes DOS has free beside the player (736 KB of conventional memory)",
+                  needed, unsigned(free));
+  return format("does not fit: needs %zu bytes, %zu more than the %u DOS has free beside the player", needed,
+                needed - free, unsigned(free));
+}
+
 std::string instrument_line(const std::vector<uint8_t>& file, size_t index, const std::string& changes) {
   size_t header = s3m_file::instrument_header(file, index);
   if (header + field::BYTES > file.size())
@@ -98,6 +109,7 @@ std::string describe_module(const std::string& path, const std::vector<uint8_t>&
   text += format("  start        speed %u, tempo %u\n", unsigned(get8(bytes, s3m_file::INITIAL_SPEED)),
                  unsigned(get8(bytes, s3m_file::INITIAL_TEMPO)));
   text += "  length       " + length_text(length) + "\n";
+  text += "  memory       " + memory_text(module.image.size(), free_module_memory(options)) + "\n";
   size_t instruments = get16(bytes, s3m_file::INSTRUMENT_COUNT);
   text += format("  instruments  %zu\n", instruments);
   text += format("  %2s  %-28s %8s  %-13s %6s %6s  %s\n", "#", "name", "length", "loop", "volume", "C2Spd",
@@ -107,6 +119,8 @@ std::string describe_module(const std::string& path, const std::vector<uint8_t>&
         instrument_line(bytes, i, i < module.instrument_changes.size() ? module.instrument_changes[i] : "");
     text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
   }
+  std::vector<std::string> message = song_message(module.image);
+  for (size_t i = 0; i < message.size(); ++i) text += (i ? "               " : "  message      ") + message[i] + "\n";
   for (const std::string& notice : module.notices) text += "  note         " + notice + "\n";
   return text;
 }

@@ -38,9 +38,42 @@ uint64_t PlayMonitor::end_frame() const {
   return stop_at_repeat_ && repeated_ ? std::min(limit_frame_, repeat_frame_) : limit_frame_;
 }
 
+void PlayMonitor::set_song(const sp::SongLength& song) {
+  song_ = &song;
+  line_.clear();
+  for (size_t i = 0; i < song.rows.size(); ++i) line_.emplace(song.rows[i].key, i);
+  last_key_ = song.known && !song.rows.empty() ? song.rows.back().key : NO_ROW;
+}
+
+long PlayMonitor::line_index(uint32_t key) const {
+  auto found = line_.find(key);
+  return found == line_.end() ? -1 : long(found->second);
+}
+
 void PlayMonitor::forget_played_rows() {
   rows_played_.clear();
   repeated_ = false;
+  previous_key_ = NO_ROW;
+  end_at_next_row_ = false;
+}
+
+void PlayMonitor::seeked(uint16_t order, uint8_t row, int32_t frames_moved) {
+  forget_played_rows();
+  next_frame_ = uint64_t(std::max<int64_t>(int64_t(next_frame_) + frames_moved, 0));
+  uint32_t key = sp::row_key(order, row);
+  rows_played_.insert(key);
+  previous_key_ = key;
+  // The row reached sounds from the frame mixed next, a whole tick before the next boundary.
+  place(key, next_frame_ - std::min<uint64_t>(next_frame_, sp::player_view().tick_frames));
+}
+
+void PlayMonitor::place(uint32_t key, uint64_t frame) {
+  // Past the song's end the rows read ahead are never heard.
+  if (repeated_ && stop_at_repeat_) return;
+  long index = line_index(key);
+  if (index < 0) return;
+  placement_ = {song_->rows[size_t(index)].seconds, frame, panel_ ? panel_->now() : 0};
+  ++placements_;
 }
 
 void PlayMonitor::song_started() {
@@ -63,12 +96,18 @@ void PlayMonitor::tick_done() {
 
 void PlayMonitor::row_read(uint16_t order, uint8_t row) {
   ++rows_read_;
+  uint32_t key = sp::row_key(order, row);
+  // The song's last row leads out of the song, wherever the sequencer goes from there.
+  bool past_the_end = end_at_next_row_ || (previous_key_ != NO_ROW && previous_key_ == last_key_);
+  end_at_next_row_ = false;
+  previous_key_ = key;
   // The row's notes sound from the tick boundary being processed (frame 0 for the first row).
-  if (!rows_played_.insert((uint32_t(order) << 8) | row).second && !repeated_) {
+  if ((!rows_played_.insert(key).second || past_the_end) && !repeated_) {
     repeated_ = true;
     repeat_frame_ = next_frame_;
     repeat_time_ = panel_ ? panel_->now() : 0;
   }
+  place(key, next_frame_);
 }
 
 void PlayMonitor::write_state(const sp::PlayerView& view) {

@@ -1,6 +1,7 @@
 // Watches the player while korvadin-play runs it: notes the output frame at which each tick
-// falls, notices the first row that would be played a second time (where the song starts to
-// repeat), and writes the per-tick trace from the player's view:
+// falls, notices where the song ends (the row after the song's last one, however the song got
+// there, or a row played a second time since the listener last moved it), places each row read
+// in the song's own time line, and writes the per-tick trace from the player's view:
 //   # rate R stereo S channels N
 //   tick next_order row speed_countdown speed ticks_per_second period/volume/position/active ...
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "machine/front_panel.h"
@@ -35,8 +37,28 @@ class PlayMonitor {
   // counted in frames).
   int64_t repeat_time() const { return repeat_time_; }
   void set_panel(const machine::FrontPanel* panel) { panel_ = panel; }
-  // After a jump the listener chose, the song plays on until a row comes round again from there.
+  // The song's time line, measured before it plays; kept by the caller for the monitor's life.
+  void set_song(const show::player::SongLength& song);
+  // After a jump the listener chose, the song plays on to its end or until a row comes round
+  // again from there.
   void forget_played_rows();
+  // The jump went past the last order entry: the song ends where the next row would sound.
+  void end_at_next_row() { end_at_next_row_ = true; }
+  // The sequencer ran ahead unwatched to `order`/`row` (seek.h) and the next tick moved by
+  // `frames_moved`: the row read there is where the song now is.
+  void seeked(uint16_t order, uint8_t row, int32_t frames_moved);
+
+  // The last row read that lies in the time line: where it sounds in the song, and where in this
+  // play (an output frame and the virtual time at which it was read). `placements` counts them.
+  struct Placement {
+    double song_seconds = 0;
+    uint64_t frame = 0;
+    int64_t time = 0;
+  };
+  const Placement& placement() const { return placement_; }
+  uint64_t placements() const { return placements_; }
+  // The index in the time line of a row, or -1 when the song never plays it from its start.
+  long line_index(uint32_t key) const;
 
   uint64_t rows_read() const { return rows_read_; }
 
@@ -47,6 +69,7 @@ class PlayMonitor {
   void tick_done();
   void row_read(uint16_t order, uint8_t row);
   void write_state(const show::player::PlayerView& view);
+  void place(uint32_t key, uint64_t frame);
 
   static PlayMonitor* active_;
   FILE* trace_;
@@ -59,6 +82,14 @@ class PlayMonitor {
   const machine::FrontPanel* panel_ = nullptr;
   uint64_t rows_read_ = 0;
   std::unordered_set<uint32_t> rows_played_;
+  static constexpr uint32_t NO_ROW = 0xFFFFFFFF;
+  const show::player::SongLength* song_ = nullptr;
+  std::unordered_map<uint32_t, size_t> line_;  // row key to its index in the time line
+  uint32_t last_key_ = NO_ROW;                 // the song's last row before it repeats
+  uint32_t previous_key_ = NO_ROW;             // the row read before, when no jump came between
+  bool end_at_next_row_ = false;
+  Placement placement_;
+  uint64_t placements_ = 0;
 };
 
 }  // namespace host

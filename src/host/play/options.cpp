@@ -141,9 +141,14 @@ std::string play_usage() {
          "                  on stdout without playing it\n"
          "  --quiet         no display on the terminal\n"
          "  --stats         at the end, on stderr: the audio device's underruns, holes and latency\n"
+         "  --keys SCRIPT   press keys at set times of each module's play, headless too:\n"
+         "                  SECONDS:KEY;... with KEY right, left, pageup, pagedown, esc or a\n"
+         "                  key's character (, . 1 ... 0 q n p + -)\n"
          "\n"
          "keys while playing on a terminal: space pause, left/right previous/next order,\n"
-         "n/p next/previous module, +/- louder/softer, q quit\n";
+         ", and . (or page up/down) 10 s back/forward, 1-9 and 0 mute channel 1-10,\n"
+         "n/p next/previous module, +/- louder/softer, v pattern view, m the song's message,\n"
+         "h or ? help, q or Esc quit\n";
 }
 
 PlayParseResult parse_play_options(const std::vector<std::string>& arguments) {
@@ -225,6 +230,9 @@ PlayParseResult parse_play_options(const std::vector<std::string>& arguments) {
       double seconds;
       if (!value() || !parse_seconds(text, seconds)) return fail("--seconds needs a positive number up to 1000000");
       options.seconds = seconds;
+    } else if (option == "--keys") {
+      std::string error = "--keys needs SECONDS:KEY;...";
+      if (!value() || !parse_key_script(text, options.keys, error)) return fail(error);
     } else if (option == "--wav" || option == "--wav-dir" || option == "--trace") {
       if (!value() || text.empty())
         return fail(option + (option == "--wav-dir" ? " needs a directory" : " needs a file name"));

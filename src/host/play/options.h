@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/play/key_script.h"
+
 namespace host {
 
 enum class PlayDevice { Sb, SbPro, Gus, Lpt, Speaker, Opl };
@@ -34,6 +36,7 @@ struct PlayOptions {
   bool info = false;
   bool quiet = false;
   bool stats = false;  // the audio device's figures on stderr at the end
+  std::vector<ScriptedKey> keys;  // --keys: pressed at set times of each module's play
 };
 
 // PlayerInit's AH: the device code with the stereo and wide-mix bits.

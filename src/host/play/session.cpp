@@ -13,6 +13,7 @@
 #include "host/play/console.h"
 #include "host/play/module_file.h"
 #include "host/play/monitor.h"
+#include "host/play/pattern_view.h"
 #include "host/play/song_length.h"
 #include "host/play/status.h"
 #include "host/session/file_outputs.h"
@@ -23,6 +24,7 @@
 #include "show/control/music.h"
 #include "show/control/play_module.h"
 #include "show/player/api.h"
+#include "show/player/seek.h"
 #include "show/player/view.h"
 
 namespace host {
@@ -36,11 +38,15 @@ constexpr int PAUSED_KEY_WAIT_MS = 20;
 constexpr int GAIN_STEP_DB = 3;
 constexpr int GAIN_LEAST_DB = -30;
 constexpr int GAIN_MOST_DB = 12;
+constexpr double SEEK_STEP_SECONDS = 10;
+constexpr int PATTERN_ROWS_AROUND = 8;  // the pattern view's rows above and below the current
 
 // The machine the player needs: the chosen card where the options say it is.
 machine::MachineConfig machine_for(const PlayOptions& options) {
   machine::MachineConfig config;
   config.resampler = sinc_resamplers();
+  // The player's PC draws nothing: DOS has the memory up to the text screen, 736 KB.
+  config.memory_top_segment = machine::MachineConfig::TEXT_SCREEN_TOP;
   config.sound_blaster.model =
       options.device == PlayDevice::Sb ? machine::SoundBlasterModel::Sb2 : machine::SoundBlasterModel::Pro;
   if (options.device == PlayDevice::Sb || options.device == PlayDevice::SbPro) {
@@ -138,6 +144,7 @@ class ModuleRun {
       session_.add(*device_);
     }
     monitor_.set_panel(&session_.panel());
+    monitor_.set_song(length_);
     monitor_.set_stop_at_repeat(!options.loop);
     if (options.seconds)
       limit_seconds_ = *options.seconds;
@@ -198,6 +205,7 @@ class ModuleRun {
     if (now() >= next_flush_) {
       session_.take_sound(now());
       next_flush_ = now() + AUDIO_FLUSH_PERIOD;
+      press_scripted_keys();
       listen();
       if (ending()) return finish(now());
     }
@@ -217,6 +225,42 @@ class ModuleRun {
     session_.finish_sound(until);
     if (host_.console && host_.console->displays()) show(false);
     return false;
+  }
+
+  // The keys of --keys whose time of play has come.
+  void press_scripted_keys() {
+    double played = machine::to_seconds(now() - start_time_);
+    for (; next_scripted_ < options_.keys.size() && options_.keys[next_scripted_].seconds <= played && !ending();
+         ++next_scripted_)
+      act_on(options_.keys[next_scripted_].key);
+  }
+
+  // Where the music now sounding lies in the song's own time line: the last row placed in it,
+  // and the time since that row sounded.
+  double song_seconds() {
+    double played = machine::to_seconds(now() - start_time_);
+    if (monitor_.placements() == 0) return played;
+    const PlayMonitor::Placement& placed = monitor_.placement();
+    machine::Time sounded = card_voices() ? placed.time : start_time_ + sp::output_duration(placed.frame);
+    return placed.song_seconds + played - machine::to_seconds(sounded - start_time_);
+  }
+
+  // Ten seconds on or back in the song's time line: the sequencer runs there from the row being
+  // played, or, going back, from the song's start.
+  void seek(double step) {
+    const std::vector<sp::TimedRow>& line = length_.rows;
+    if (!length_.known || line.empty()) return;
+    double target = std::max(0.0, song_seconds() + step);
+    auto after = std::upper_bound(line.begin(), line.end(), target,
+                                  [](double seconds, const sp::TimedRow& row) { return seconds < row.seconds; });
+    size_t index = after == line.begin() ? 0 : size_t(after - line.begin()) - 1;
+    sp::PlayerView view = sp::player_view();
+    long here = monitor_.line_index(sp::row_key(view.order, view.row));
+    auto order = uint16_t(line[index].key >> 8);
+    auto row = uint8_t(line[index].key);
+    sp::SeekResult result = sp::seek_to_row(order, row, here < 0 || long(index) <= here);
+    if (!result.reached) result = sp::seek_to_row(order, row, true);
+    monitor_.seeked(order, row, result.frames_moved);
   }
 
   // Acts on the listener's keys since the last look.
@@ -245,6 +289,12 @@ class ModuleRun {
 
   // Any key but space: a jump, the gain, or the end of this module.
   void act_on(PlayKey key) {
+    // Once the song's end was read it is over: it sounds within the output's lead, and a jump
+    // would start it again.
+    bool over = !options_.loop && monitor_.repeated();
+    bool moves = key == PlayKey::NextOrder || key == PlayKey::PreviousOrder || key == PlayKey::SeekBack ||
+                 key == PlayKey::SeekForward;
+    if (over && moves) return;
     switch (key) {
       case PlayKey::NextOrder:
       case PlayKey::PreviousOrder: {
@@ -252,12 +302,20 @@ class ModuleRun {
         uint16_t from = jumped_ && monitor_.rows_read() == rows_at_jump_ ? jump_target_ : sp::player_view().order;
         jump_target_ = neighbour_order(song_.orders, from, key == PlayKey::NextOrder ? 1 : -1);
         show::jump_music(uint8_t(jump_target_));
+        bool wrapped = key == PlayKey::NextOrder && sp::player_view().next_order - 1 < from + 1;
         jump_target_ = uint16_t(sp::player_view().next_order - 1);
         jumped_ = true;
         rows_at_jump_ = monitor_.rows_read();
         monitor_.forget_played_rows();
+        // On past the last order entry is on past the song's end.
+        if (wrapped) monitor_.end_at_next_row();
         return;
       }
+      case PlayKey::SeekBack:
+      case PlayKey::SeekForward: seek(key == PlayKey::SeekForward ? SEEK_STEP_SECONDS : -SEEK_STEP_SECONDS); return;
+      case PlayKey::Help: help_ = !help_; return;
+      case PlayKey::PatternView: pattern_view_ = !pattern_view_; return;
+      case PlayKey::Message: message_ = !message_; return;
       case PlayKey::Louder:
       case PlayKey::Softer:
         host_.gain_db = std::clamp(host_.gain_db + (key == PlayKey::Louder ? GAIN_STEP_DB : -GAIN_STEP_DB),
@@ -267,8 +325,11 @@ class ModuleRun {
       case PlayKey::NextModule: end_ = SessionEnd::NextModule; return;
       case PlayKey::PreviousModule: end_ = SessionEnd::PreviousModule; return;
       case PlayKey::Quit: end_ = SessionEnd::Quit; return;
-      default: return;
+      default: break;
     }
+    int channel = muted_channel_of(key);
+    if (channel >= 0 && channel < song_.channel_count)
+      sp::set_channel_muted(uint8_t(channel), !sp::channel_muted(uint8_t(channel)));
   }
 
   void show(bool paused) {
@@ -277,7 +338,7 @@ class ModuleRun {
     status.file = job_.path;
     status.module_number = job_.number;
     status.module_count = job_.count;
-    status.elapsed_seconds = machine::to_seconds(now() - start_time_);
+    status.elapsed_seconds = song_seconds();
     // Where this play ends: where the song repeats, or the limit when that comes first.
     bool song_ends_first = length_.known && !options_.loop && (!limit_seconds_ || length_.seconds < *limit_seconds_);
     if (song_ends_first) {
@@ -291,7 +352,36 @@ class ModuleRun {
     status.paused = paused;
     status.rendering = options_.headless;
     status.gain_db = host_.gain_db;
+    status.help = help_;
     read_player_status(status, song_);
+    // Past the song's end the player has read on ahead: the position stays at the last row heard.
+    if (!options_.loop && monitor_.repeated()) {
+      status.order = last_position_.order;
+      status.pattern = last_position_.pattern;
+      status.row = last_position_.row;
+      status.tempo = last_position_.tempo;
+      status.speed = last_position_.speed;
+    }
+    last_position_ = status;
+    for (size_t c = 0; c < status.levels.size(); ++c) status.muted.push_back(sp::channel_muted(uint8_t(c)));
+    if (message_) {
+      std::vector<std::string> message = song_message(module_.image);
+      if (message.empty()) message = {"(the song has no message)"};
+      status.extra_lines = message;
+    }
+    if (pattern_view_) {
+      if (!pattern_ || shown_pattern_ != status.pattern) {
+        pattern_ = read_pattern(module_.image, status.pattern);
+        shown_pattern_ = status.pattern;
+      }
+      // The rows the screen has room for below the rest, the current one in the middle.
+      int room = host_.console->rows() - 1 - 3 - (help_ ? 3 : 0) - int(status.extra_lines.size());
+      int rows = std::clamp(room, 1, 2 * PATTERN_ROWS_AROUND + 1);
+      if (rows % 2 == 0) --rows;
+      for (std::string& line : pattern_lines(*pattern_, status.row, song_.channel_count, rows,
+                                             size_t(std::max(host_.console->columns() - 1, 1))))
+        status.extra_lines.push_back(line);
+    }
     host_.console->show(status);
   }
 
@@ -311,6 +401,13 @@ class ModuleRun {
   bool jumped_ = false;
   uint16_t jump_target_ = 0;
   uint64_t rows_at_jump_ = 0;
+  size_t next_scripted_ = 0;
+  bool help_ = false;
+  bool pattern_view_ = false;
+  bool message_ = false;
+  PlayStatus last_position_;
+  std::optional<PatternRows> pattern_;  // the pattern of the pattern view, unpacked
+  uint8_t shown_pattern_ = 0;
   SessionEnd end_ = SessionEnd::Finished;
 };
 
@@ -321,6 +418,25 @@ void say(PlayHost& host, const std::string& line) {
     host.console->say(line);
   else
     fprintf(stderr, "%s\n", line.c_str());
+}
+
+uint32_t free_module_memory(const PlayOptions& options) {
+  sp::reset_player();
+  Session session(machine_for(options));
+  session.leave_sound_to_program();
+  show::ModulePlayRequest request{.device_byte = device_byte(options),
+                                  .rate_index = device_rate_index(options),
+                                  .irq = device_irq(options),
+                                  .port = device_port(options),
+                                  .image = {}};
+  show::ModulePlayResult result;
+  // No module: the program stops at the load, having seen what DOS has left.
+  session.run([&] {
+    result = show::play_module(
+        request, [] {}, [] { return false; });
+  });
+  sp::reset_player();
+  return result.free_bytes;
 }
 
 SessionEnd run_play_session(const ModuleJob& job, const PlayOptions& options, PlayHost& host) {

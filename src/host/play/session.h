@@ -42,6 +42,10 @@ enum class SessionEnd {
 
 SessionEnd run_play_session(const ModuleJob& job, const PlayOptions& options, PlayHost& host);
 
+// The bytes of conventional memory DOS has free for a module beside the player on the options'
+// device (the module as the player takes it must fit); 0 when the device does not answer.
+uint32_t free_module_memory(const PlayOptions& options);
+
 // A line on stderr, above the display when there is one.
 void say(PlayHost& host, const std::string& line);
 

@@ -74,8 +74,22 @@ PlayKey decode_key(const unsigned char* bytes, int count, int& used) {
     case '=': return PlayKey::Louder;
     case '-':
     case '_': return PlayKey::Softer;
+    case ',':
+    case '<': return PlayKey::SeekBack;
+    case '.':
+    case '>': return PlayKey::SeekForward;
+    case 'h':
+    case 'H':
+    case '?': return PlayKey::Help;
+    case 'v':
+    case 'V': return PlayKey::PatternView;
+    case 'm':
+    case 'M': return PlayKey::Message;
+    case '0': return PlayKey::Mute10;
     case '\033': break;
-    default: return PlayKey::None;
+    default:
+      if (bytes[0] >= '1' && bytes[0] <= '9') return PlayKey(int(PlayKey::Mute1) + (bytes[0] - '1'));
+      return PlayKey::None;
   }
   // Cursor keys: ESC [ C, or ESC O C in the terminal's application mode; other sequences are
   // passed over whole.
@@ -87,6 +101,9 @@ PlayKey decode_key(const unsigned char* bytes, int count, int& used) {
   for (int i = 2; i < count; ++i) {
     if (!is_final_byte(bytes[i])) continue;
     used = i + 1;
+    // Page up and page down: ESC [ 5 ~ and ESC [ 6 ~.
+    if (i == 3 && bytes[1] == '[' && bytes[3] == '~' && (bytes[2] == '5' || bytes[2] == '6'))
+      return bytes[2] == '5' ? PlayKey::SeekBack : PlayKey::SeekForward;
     if (i != 2) return PlayKey::None;
     if (bytes[i] == 'C') return PlayKey::NextOrder;
     if (bytes[i] == 'D') return PlayKey::PreviousOrder;
@@ -136,9 +153,10 @@ PlayKey TerminalKeys::next(int timeout_ms) {
       fd_, POLLIN, 0
     };
     if (poll(&wanted, 1, timeout_ms) <= 0) {
-      // A sequence that stopped half way (Escape on its own) is dropped.
+      // Escape on its own is the key; a longer sequence that stopped half way is dropped.
+      bool escape = pending_count_ == 1 && pending_[0] == '\033';
       pending_count_ = 0;
-      return PlayKey::None;
+      return escape ? PlayKey::Quit : PlayKey::None;
     }
     if (pending_count_ == int(sizeof pending_)) pending_count_ = 0;
     ssize_t got = read(fd_, pending_ + pending_count_, sizeof pending_ - size_t(pending_count_));

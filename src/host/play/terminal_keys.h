@@ -15,10 +15,22 @@ enum class PlayKey {
   PreviousOrder,   // left arrow
   NextModule,      // n
   PreviousModule,  // p
-  Quit,            // q
+  Quit,            // q, or Escape on its own
   Louder,          // + (or =)
   Softer,          // -
+  SeekBack,        // , or page up: 10 s back in the song
+  SeekForward,     // . or page down
+  Help,            // h or ?: the keys, shown or hidden
+  PatternView,     // v: the pattern's rows, shown or hidden
+  Message,         // m: the song's message, shown or hidden
+  Mute1,           // the digits 1 to 9 and 0: channels 1 to 10, muted or heard again
+  Mute10 = Mute1 + 9,
 };
+
+// The channel (from 0) a mute key stands for, or -1.
+inline int muted_channel_of(PlayKey key) {
+  return key >= PlayKey::Mute1 && key <= PlayKey::Mute10 ? int(key) - int(PlayKey::Mute1) : -1;
+}
 
 class TerminalKeys {
  public:
@@ -44,7 +56,7 @@ class TerminalKeys {
 bool terminal_resumed();
 
 // Reads one key from the bytes typed; `used` is how many it took (0 when they are the start of
-// a sequence still arriving). Unknown keys give None and are used up.
+// a sequence still arriving, or Escape that may be one). Unknown keys give None and are used up.
 PlayKey decode_key(const unsigned char* bytes, int count, int& used);
 
 }  // namespace host

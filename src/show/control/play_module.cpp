@@ -25,12 +25,13 @@ ModulePlayResult play_module(const ModulePlayRequest& request, const std::functi
   // After PlayerInit, which takes the player's mixing buffers: whatever fits in what DOS still
   // has free plays; the machine's memory is the only limit.
   size_t paragraphs = (request.image.size() + 15) / 16;
+  uint32_t free_bytes = uint32_t(dos::largest_free_block()) * 16;
   std::optional<uint16_t> segment;
   if (paragraphs <= 0xFFFF) segment = dos::allocate(uint16_t(paragraphs));
-  if (!segment) return {ModulePlayOutcome::TooLarge, uint32_t(dos::largest_free_block()) * 16, {}};
+  if (!segment) return {ModulePlayOutcome::TooLarge, free_bytes, {}};
   pc.copy_in(machine::FarPtr{*segment, 0}, request.image.data(), request.image.size());
   if (!load_music(*segment, uint16_t(paragraphs)))
-    return {ModulePlayOutcome::Unplayable, 0, player::load_error_text(player::last_load_error())};
+    return {ModulePlayOutcome::Unplayable, free_bytes, player::load_error_text(player::last_load_error())};
 
   timer_divisor = POLL_DIVISOR;
   install_timer(/*acknowledge_pending=*/false);
@@ -42,7 +43,7 @@ ModulePlayResult play_module(const ModulePlayRequest& request, const std::functi
   while (keep_playing()) pc.halt();
   stop_music();
   restore_timer();
-  return {};
+  return {ModulePlayOutcome::Played, free_bytes, {}};
 }
 
 }  // namespace show

@@ -22,7 +22,7 @@ enum class ModulePlayOutcome { Played, NoDevice, TooLarge, Unplayable };
 
 struct ModulePlayResult {
   ModulePlayOutcome outcome = ModulePlayOutcome::Played;
-  uint32_t free_bytes = 0;  // TooLarge: how much conventional memory DOS had left
+  uint32_t free_bytes = 0;  // how much conventional memory DOS had left for the module (0: no device)
   std::string load_error;   // Unplayable: the player's own words
 };
 

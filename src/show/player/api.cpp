@@ -30,8 +30,19 @@ constexpr PlayerFunctionEntry DISPATCH[PLAYER_FUNCTION_COUNT] = {
 };
 
 constexpr uint8_t ALL_LINES_UNMASKED = 0x00;
-constexpr uint16_t CONVENTIONAL_MEMORY_END_SEGMENT = 0xA000;
 constexpr uint32_t PARAGRAPH_BYTES = 16;
+// The BIOS data area's word of conventional memory in KB, what int 12h reports.
+constexpr machine::FarPtr BIOS_MEMORY_KB{0x0040, 0x0013};
+constexpr uint16_t PARAGRAPHS_PER_KB = 64;
+// No memory manager gave DOS more than the memory below the colour text screen.
+constexpr uint32_t TEXT_SCREEN_SEGMENT = 0xB800;
+
+// Where conventional memory ends, as the BIOS says: A000h on most machines, more where a memory
+// manager gave the video windows to DOS.
+uint16_t conventional_memory_end() {
+  uint32_t end = uint32_t(pc().read16(BIOS_MEMORY_KB)) * PARAGRAPHS_PER_KB;
+  return uint16_t(std::min(end, TEXT_SCREEN_SEGMENT));
+}
 
 // Set while a poll (or the start's first fill) mixes: a poll that finds it set leaves the ring
 // to the one already at work, so no two ever mix at once. The region it would have mixed is
@@ -126,11 +137,12 @@ void PlayerResumePoll(Registers&) { player_flags &= uint16_t(~flag::POLL_SUSPEND
 
 void PlayerLoad(Registers& r) {
   uint16_t segment = r.dx;
-  if (segment >= CONVENTIONAL_MEMORY_END_SEGMENT) {
+  uint16_t memory_end = conventional_memory_end();
+  if (segment >= memory_end) {
     r.carry = true;
     return;
   }
-  uint32_t available = (CONVENTIONAL_MEMORY_END_SEGMENT - segment) * PARAGRAPH_BYTES;
+  uint32_t available = (memory_end - segment) * PARAGRAPH_BYTES;
   uint32_t image_bytes = r.cx != 0 ? std::min<uint32_t>(r.cx * PARAGRAPH_BYTES, available) : available;
   uint8_t* data = pc().ram(machine::FarPtr{segment, 0}, image_bytes);
   r.carry = load_module(segment, image_bytes, data) != LoadError::None;

@@ -21,7 +21,8 @@ enum class PlayerFunction : uint8_t {
   Poll = 4,
   SuspendPoll = 5,
   ResumePoll = 6,
-  Load = 7,  // DX image segment, CX image length in paragraphs (0: up to A000h); carry: unplayable
+  Load = 7,  // DX image segment, CX image length in paragraphs (0: up to the end of conventional
+             // memory, as the BIOS reports it); carry: unplayable
   Jump = 8,  // AH order index
 };
 constexpr uint8_t PLAYER_FUNCTION_COUNT = 9;

@@ -16,7 +16,9 @@ void mix_steps(MixRun& run, uint16_t frames) {
   const uint8_t* const sample = run.sample;
   const int8_t* const volume_table = run.volume_table;
   Slot* out = reinterpret_cast<Slot*>(run.out);
-  // `position` wraps at 2^32, which is the 16-bit wrap of the byte position.
+  // `position` wraps at 2^32, which is the 16-bit wrap of the byte position. Unrolled: the
+  // loop's own count and jump are a third of its work otherwise.
+#pragma GCC unroll 4
   for (; frames; frames--) {
     position += step;
     *out = Slot(*out + volume_table[sample[position >> 16]]);

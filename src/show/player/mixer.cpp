@@ -1,7 +1,12 @@
 #include "show/player/mixer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "show/pc_ports.h"
 #include "show/player/api.h"
@@ -229,9 +234,17 @@ bool begin_region(uint16_t start, uint16_t& byte_count) {
   if (!mix_buffers.ready || start >= RING_BYTES) return false;
   byte_count = std::min<uint16_t>(byte_count, uint16_t(RING_BYTES - start));
   if (wide()) {
-    for (uint16_t i = 0; i < byte_count; ++i) {
-      mix_buffers.wide_buffer[2 * i] = uint8_t(WIDE_ZERO);
-      mix_buffers.wide_buffer[2 * i + 1] = uint8_t(WIDE_ZERO >> 8);
+    // Through a pointer of its own: a byte store may alias the record that holds it, and the
+    // record would be read again for every byte.
+    uint8_t* const words = mix_buffers.wide_buffer;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zeros = _mm_set1_epi16(int16_t(WIDE_ZERO));  // little-endian, as the buffer
+    for (; i + 8 <= byte_count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 2 * i), zeros);
+#endif
+    for (; i < byte_count; ++i) {
+      words[2 * i] = uint8_t(WIDE_ZERO);
+      words[2 * i + 1] = uint8_t(WIDE_ZERO >> 8);
     }
     mix_cursor = 0;
   } else {
@@ -245,10 +258,39 @@ uint16_t region_frames(uint16_t byte_count) { return stereo() ? uint16_t(byte_co
 
 void end_region(uint16_t start, uint16_t byte_count) {
   if (wide()) {
-    bool mapped = output().maps_bytes;
-    for (uint16_t i = 0; i < byte_count; ++i) {
-      uint8_t out = narrowing(uint16_t(mix_buffers.wide_buffer[2 * i] | (mix_buffers.wide_buffer[2 * i + 1] << 8)));
-      mix_buffers.output_ring[start + i] = mapped ? device_byte_map[out] : out;
+    // The buffers and tables through pointers of their own, as in begin_region.
+    const uint8_t* const words = mix_buffers.wide_buffer;
+    const uint8_t* const map = device_byte_map;
+    uint8_t* const out = mix_buffers.output_ring + start;
+    // The table with a 0 before it and a 255 after it: a sum clamped to one past either end reads
+    // its byte without a branch.
+    std::array<uint8_t, NARROWING_ENTRIES + 2> table;
+    table.front() = 0;
+    std::memcpy(table.data() + 1, mix_buffers.narrowing_table, NARROWING_ENTRIES);
+    table.back() = 255;
+    const bool maps_bytes = output().maps_bytes;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight sums at a time clamped and turned into places in the table together.
+    const __m128i least = _mm_set1_epi16(-1);
+    const __m128i most = _mm_set1_epi16(int16_t(NARROWING_ENTRIES));
+    const __m128i one = _mm_set1_epi16(1);
+    alignas(16) uint16_t place[8];
+    for (; i + 8 <= byte_count; i += 8) {
+      const __m128i sums = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * i));
+      const __m128i clamped = _mm_min_epi16(_mm_max_epi16(sums, least), most);
+      _mm_store_si128(reinterpret_cast<__m128i*>(place), _mm_add_epi16(clamped, one));
+      if (maps_bytes) {
+        for (size_t k = 0; k < 8; ++k) out[i + k] = map[table[place[k]]];
+      } else {
+        for (size_t k = 0; k < 8; ++k) out[i + k] = table[place[k]];
+      }
+    }
+#endif
+    for (; i < byte_count; ++i) {
+      const int sum = int16_t(words[2 * i] | (words[2 * i + 1] << 8));
+      const uint8_t byte = table[size_t(std::clamp(sum, -1, int(NARROWING_ENTRIES)) + 1)];
+      out[i] = maps_bytes ? map[byte] : byte;
     }
   }
   uint64_t cycles = take_mixed_channel_frames() * CYCLES_PER_CHANNEL_FRAME +
@@ -285,7 +327,8 @@ bool mix_channel_run(uint8_t c, uint16_t frames, uint16_t& at) {
   uint8_t* const base = accumulator();
   MixRun run;
   run.sample = window.first;
-  run.volume_table = mix_buffers.volume_tables + std::min(channel.volume, MAX_VOLUME) * VOLUME_TABLE_BYTES;
+  const uint8_t volume = (player_state.muted_channels >> c) & 1 ? 0 : std::min(channel.volume, MAX_VOLUME);
+  run.volume_table = mix_buffers.volume_tables + volume * VOLUME_TABLE_BYTES;
   run.position = (uint32_t(channel.position) << 16) | channel.position_frac;
   run.step = channel.step;
   run.out = base + at;

@@ -32,6 +32,7 @@ struct PlayerState {
   LoadError last_load_error = LoadError::None;
   SequencerObserver sequencer_observer = nullptr;
   RowObserver row_observer = nullptr;
+  uint32_t muted_channels = 0;  // a bit per channel the listener silenced (seek.h)
 
   // The mixer.
   uint16_t mix_rate = DEFAULT_MIX_RATE;

@@ -241,7 +241,8 @@ void apply_pitch(uint8_t channel, uint16_t period) {
 }
 
 void apply_volume(uint8_t channel) {
-  if (const VoiceOps* voices = output().voices) voices->set_volume(channel, channels[channel].volume);
+  if (const VoiceOps* voices = output().voices)
+    voices->set_volume(channel, (player_state.muted_channels >> channel) & 1 ? 0 : channels[channel].volume);
 }
 
 }  // namespace show::player

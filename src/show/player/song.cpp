@@ -57,6 +57,22 @@ LoadError load(uint16_t segment, uint32_t image_bytes, uint8_t* image_data);
 
 LoadError last_load_error() { return last_error; }
 
+bool rewind_song() {
+  using namespace module_header;
+  uint8_t speed = song.module.byte(INITIAL_SPEED);
+  song.speed = speed != 0 ? speed : DEFAULT_SPEED;
+  uint16_t ticks_per_second = tempo_ticks_per_second(song.module.byte(INITIAL_TEMPO));
+  song.ticks_per_second = ticks_per_second != 0 ? ticks_per_second : tempo_ticks_per_second(DEFAULT_TEMPO);
+  uint16_t k = 0;
+  while (order_entry(k) == ORDER_MARKER) ++k;
+  if (order_entry(k) == ORDER_END) return false;
+  song.pattern = pattern_parapointer(order_entry(k));
+  song.next_order = uint16_t(k + 1);
+  song.pattern_offset = PATTERN_ROWS_OFFSET;
+  song.row = 0;
+  return true;
+}
+
 LoadError load_module(uint16_t segment, uint32_t image_bytes, uint8_t* image_data) {
   last_error = load(segment, image_bytes, image_data);
   return last_error;
@@ -77,10 +93,6 @@ LoadError load(uint16_t segment, uint32_t image_bytes, uint8_t* image_data) {
   song.order_count = order_count;
   song.instrument_count = instrument_count;
   song.pattern_count = pattern_count;
-  uint8_t speed = image.byte(INITIAL_SPEED);
-  song.speed = speed != 0 ? speed : DEFAULT_SPEED;
-  uint16_t ticks_per_second = tempo_ticks_per_second(image.byte(INITIAL_TEMPO));
-  song.ticks_per_second = ticks_per_second != 0 ? ticks_per_second : tempo_ticks_per_second(DEFAULT_TEMPO);
 
   uint8_t channel_count = 0;
   for (int c = 0; c < CHANNELS; ++c) {
@@ -101,13 +113,7 @@ LoadError load(uint16_t segment, uint32_t image_bytes, uint8_t* image_data) {
     }
   }
 
-  uint16_t k = 0;
-  while (order_entry(k) == ORDER_MARKER) ++k;
-  if (order_entry(k) == ORDER_END) return LoadError::NoPlayableOrder;
-  song.pattern = pattern_parapointer(order_entry(k));
-  song.next_order = uint16_t(k + 1);
-  song.pattern_offset = PATTERN_ROWS_OFFSET;
-  song.row = 0;
+  if (!rewind_song()) return LoadError::NoPlayableOrder;
 
   if (const VoiceOps* voices = output().voices) voices->samples_loaded();
   return LoadError::None;

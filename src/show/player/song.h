@@ -124,6 +124,10 @@ LoadError last_load_error();
 // first order.
 LoadError load_module(uint16_t segment, uint32_t image_bytes, uint8_t* image_data);
 
+// Puts the loaded song back at its first order, at the header's speed and tempo; false when the
+// order list holds no pattern.
+bool rewind_song();
+
 // Ticks per second for a tempo: floor(tempo x 50 / 125).
 uint16_t tempo_ticks_per_second(uint8_t tempo);
 

@@ -18,14 +18,21 @@ namespace {
 // says how far it got.
 constexpr uint64_t MOST_TICKS = 10'000'000;
 
-// The rows read so far, each by its order entry and row number.
+// The rows read so far, each by its order entry and row number, and when each sounds.
 class RowsPlayed {
  public:
-  // True when the row read last was read before.
-  bool last_comes_round() { return !rows_.insert((uint32_t(song.playing_order) << 8) | song.playing_row).second; }
+  explicit RowsPlayed(std::vector<TimedRow>& line) : line_(line) {}
+  // True when the row read last was read before; otherwise it joins the time line.
+  bool last_comes_round(double seconds) {
+    uint32_t key = row_key(song.playing_order, song.playing_row);
+    if (!rows_.insert(key).second) return true;
+    line_.push_back({key, seconds});
+    return false;
+  }
 
  private:
   std::unordered_set<uint32_t> rows_;
+  std::vector<TimedRow>& line_;
 };
 
 }  // namespace
@@ -46,17 +53,18 @@ SongLength measure_song_length(const std::vector<uint8_t>& image, uint16_t mix_r
   // tick rate. Each tick lasts what the tick rate was when it began.
   uint64_t frame = 0;
   double seconds = 0;
-  RowsPlayed rows;
+  RowsPlayed rows(length.rows);
+  auto now = [&] { return card_ticks ? seconds : double(frame) / mix_rate; };
   start_song();
-  bool repeated = rows.last_comes_round();
+  bool repeated = rows.last_comes_round(0);
   while (!repeated && song.ticks_done < MOST_TICKS) {
     frame += song.samples_per_tick;
     seconds += 1.0 / std::max<uint16_t>(song.ticks_per_second, 1);
     play_tick();
-    if (flag_set(flag::ROW_JUST_READ)) repeated = rows.last_comes_round();
+    if (flag_set(flag::ROW_JUST_READ)) repeated = rows.last_comes_round(now());
   }
   length.known = repeated;
-  length.seconds = card_ticks ? seconds : double(frame) / mix_rate;
+  length.seconds = now();
   length.repeat_order = song.playing_order;
   length.repeat_row = song.playing_row;
   return length;

@@ -74,6 +74,15 @@ using RowObserver = void (*)(uint16_t order, uint8_t row);
 void set_sequencer_observer(SequencerObserver observer);
 void set_row_observer(RowObserver observer);
 
+// A row of the song by its order entry and row number, as one key.
+constexpr uint32_t row_key(uint16_t order, uint8_t row) { return (uint32_t(order) << 8) | row; }
+
+// A row in the song's own time line: where it sounds when the song plays from its start.
+struct TimedRow {
+  uint32_t key = 0;  // row_key
+  double seconds = 0;
+};
+
 // How long a song plays before it repeats (where the first row read a second time sounds).
 struct SongLength {
   bool playable = false;      // the player took the module
@@ -81,6 +90,8 @@ struct SongLength {
   double seconds = 0;         // to the first repeated row
   uint16_t repeat_order = 0;  // the order entry and row that come round again
   uint8_t repeat_row = 0;
+  // Every row read before the repeat, in the order played, each once: the song's time line.
+  std::vector<TimedRow> rows;
 };
 
 // Runs the sequencer through a copy of the module `image` on a player record of its own, tick

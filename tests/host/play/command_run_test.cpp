@@ -161,7 +161,8 @@ TEST_F(Command, InfoDescribesModulesWithoutPlayingThem) {
         "  length       2:07 (127.1 s), then it repeats from order 2 row 0\n",
         "   1  kick                             6736  -                 54  16000\n", "  title        Signed test\n",
         "  length       0:03 (3.8 s), then it repeats from order 0 row 0",
-        "   1  square                           4000  0-4000            40   8363  signed to unsigned\n"})
+        "   1  square                           4000  0-4000            40   8363  signed to unsigned\n",
+        "  message      square\n"})
     EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
 }
 
@@ -257,26 +258,35 @@ TEST_F(Command, PortAndLineMoveTheCard) {
 }
 
 TEST_F(Command, AModuleTakesWhatConventionalMemoryHasFree) {
-  // More than half a megabyte of samples fits beside the player's buffers; the same and 64 KB
-  // more does not, and the error gives both sizes.
+  // Six hundred kilobytes of samples (more than 640 KB of memory leaves beside the player) fit in
+  // the 736 KB that DOS has when the video windows are not needed; two samples more do not, and
+  // the error gives both sizes. --info says which, before anything plays.
   s3m::Module module = one_channel_module();
   module.patterns[0].rows[0][0] = cell(s3m::note(4, 0), 40);
   s3m::Sample big = module.samples[0];
   big.data.assign(60000, 0x80);
   big.loop = false;
   big.loop_end = 0;
-  for (int i = 0; i < 9; ++i) module.samples.push_back(big);
+  for (int i = 0; i < 10; ++i) module.samples.push_back(big);
   std::vector<uint8_t> fits = s3m::write(module);
-  ASSERT_GT(fits.size(), 540000u);
+  ASSERT_GT(fits.size(), 600000u);
   std::string output;
   std::string path = write_module("big.s3m", fits);
+  ASSERT_EQ(run(path + " --info", &output), 0) << output;
+  EXPECT_NE(output.find("memory       fits: takes " + std::to_string(fits.size()) + " of the "), std::string::npos)
+      << output;
   ASSERT_EQ(run(path + " --headless --seconds 1 --wav " + directory.file("big.wav"), &output), 0) << output;
   EXPECT_GT(testing_support::level_db(testing_support::read_wav(directory.read("big.wav")).stretch(0.1, 0.9).mono()),
             -40);
 
   module.samples.push_back(big);
+  module.samples.push_back(big);
   std::vector<uint8_t> too_big = s3m::write(module);
   path = write_module("bigger.s3m", too_big);
+  ASSERT_EQ(run(path + " --info", &output), 0) << output;
+  EXPECT_NE(output.find("memory       does not fit: needs " + std::to_string(too_big.size()) + " bytes"),
+            std::string::npos)
+      << output;
   EXPECT_EQ(run(path + " --headless --seconds 1 --wav " + directory.file("bigger.wav"), &output), 1);
   EXPECT_NE(
       output.find(path + ": too large: the module needs " + std::to_string(too_big.size()) + " bytes of memory, and "),

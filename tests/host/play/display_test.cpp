@@ -65,6 +65,21 @@ TEST(Display, SaysPauseGainAndLongSongs) {
   EXPECT_EQ(host::display_lines(status, 3, true)[2], "  █");
 }
 
+TEST(Display, ShowsMutedChannelsTheKeysAndExtraLines) {
+  host::PlayStatus status = playing(3);
+  status.levels = {1.0f, 1.0f, 1.0f};
+  status.muted = {false, true, false};
+  status.help = true;
+  status.extra_lines = {"a line below", std::string(300, 'x')};
+  std::vector<std::string> lines = host::display_lines(status, 100, false);
+  ASSERT_EQ(lines.size(), 3u + 3u + 2u);
+  EXPECT_TRUE(contains(lines[1], "muted 2")) << lines[1];
+  EXPECT_EQ(lines[2], "######## m------- ########");
+  EXPECT_TRUE(contains(lines[3] + lines[4] + lines[5], "q Esc quit"));
+  EXPECT_EQ(lines[6], "a line below");
+  EXPECT_EQ(lines[7].size(), 100u);
+}
+
 TEST(Keys, TerminalBytesBecomeKeys) {
   struct Case {
     std::string bytes;
@@ -82,6 +97,17 @@ TEST(Keys, TerminalBytesBecomeKeys) {
       {"\033OD", host::PlayKey::PreviousOrder, 3},
       {"\033[Cq", host::PlayKey::NextOrder, 3},
       {"\033[1;5C", host::PlayKey::None, 6},
+      {",", host::PlayKey::SeekBack, 1},
+      {".", host::PlayKey::SeekForward, 1},
+      {"\033[5~", host::PlayKey::SeekBack, 4},
+      {"\033[6~", host::PlayKey::SeekForward, 4},
+      {"\033[3~", host::PlayKey::None, 4},
+      {"h", host::PlayKey::Help, 1},
+      {"?", host::PlayKey::Help, 1},
+      {"v", host::PlayKey::PatternView, 1},
+      {"1", host::PlayKey::Mute1, 1},
+      {"9", host::PlayKey(int(host::PlayKey::Mute1) + 8), 1},
+      {"0", host::PlayKey::Mute10, 1},
       {"\033", host::PlayKey::None, 0},
       {"\033[", host::PlayKey::None, 0},
       {"x", host::PlayKey::None, 1},

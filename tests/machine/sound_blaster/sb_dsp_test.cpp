@@ -126,13 +126,13 @@ TEST(SbDsp, MonoSamplesBecomeSignedSixteenBitAndSpeakerOffSilencesThem) {
 }
 
 // Even bytes C0h, odd bytes 40h: where each lands tells the stereo order.
-void play_ring_in_stereo(CardBench& b, bool write_mixer) {
+void play_ring_in_stereo(CardBench& b, bool write_mixer, bool speaker = true) {
   fill(b, 0x1000, 0xC0, 0x40);
   if (write_mixer) {
     b.out(0x04, 0x0E);
     b.out(0x05, 0x22);
   }
-  b.write_all({0xD1, 0x40, 0xD3});
+  b.write_all({uint8_t(speaker ? 0xD1 : 0xD3), 0x40, 0xD3});
   b.program_dma(0x59, BUFFER, 0x0FFF);
   b.write_all({0x48, 0xFF, 0x0F, 0x1C});
   b.wait(300 * MILLISECOND);
@@ -150,6 +150,19 @@ TEST(SbDsp, ProStereoPlaysTheFirstByteAfterAResetOnTheConfiguredSide) {
     EXPECT_NEAR(right, first_right ? first : second, 300) << first_right;
     EXPECT_NEAR(left, first_right ? second : first, 300) << first_right;
     EXPECT_TRUE(b.dsp().stereo());
+  }
+}
+
+TEST(SbDsp, ProStereoWithTheSpeakerOffIsSilentOnBothSides) {
+  for (bool first_right : {true, false}) {
+    machine::MachineConfig config = with_card();
+    config.sound_blaster.stereo_first_byte_right = first_right;
+    CardBench b(config);
+    ASSERT_TRUE(b.reset());
+    play_ring_in_stereo(b, true, /*speaker=*/false);
+    auto [left, right] = b.mean_levels(0.1);
+    EXPECT_EQ(left, 0) << first_right;
+    EXPECT_EQ(right, 0) << first_right;
   }
 }
 

@@ -265,7 +265,8 @@ void gus_row_update() {
     ChannelState& channel = channels[c];
     if (!(channel.voice_requests & voice_request::VOLUME)) continue;
     channel.voice_requests &= uint8_t(~voice_request::VOLUME);
-    gus_ramp_volume(c, GUS_VOLUME_TABLE[std::min(channel.volume, MAX_VOLUME)]);
+    uint8_t volume = (player_state.muted_channels >> c) & 1 ? 0 : std::min(channel.volume, MAX_VOLUME);
+    gus_ramp_volume(c, GUS_VOLUME_TABLE[volume]);
   }
 }
 
