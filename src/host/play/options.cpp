@@ -114,7 +114,7 @@ std::string play_usage() {
          "                    [--rate INDEX|HZ] [--stereo|--mono] [--wide|--narrow] [--port HEX]\n"
          "                    [--irq N] [--seconds S] [--loop] [--shuffle] [--wav FILE.wav]\n"
          "                    [--wav-dir DIR] [--trace FILE] [--headless] [--info] [--quiet]\n"
-         "                    [--stats] [--help] [--version] [--] MODULE...\n"
+         "                    [--stats] [--keys SCRIPT] [--help] [--version] [--] MODULE...\n"
          "\n"
          "  MODULE|DIR      modules play in the order given; a directory plays its .s3m files,\n"
          "                  sorted by name\n"

@@ -276,10 +276,16 @@ TEST(VideoCapture, RunEndedBySignalFinishesTheFile) {
   run_command("sh -c '" + SHOW + " --headless --dir " + dir.path() + " --until 120 --video " + dir.file("v.mp4") +
               " 2>" + dir.file("stderr.txt") + " & echo $! >" + pid_file + "; wait $!; echo $? >" + status_file +
               "' >/dev/null 2>&1 &");
-  for (int waited = 0; waited < 120 && (!std::filesystem::exists(dir.file("v.mp4")) ||
-                                        std::filesystem::file_size(dir.file("v.mp4")) < 200'000);
-       ++waited)
+  // The video grows under a temporary name beside its own until the run ends.
+  auto bytes_recorded = [&] {
+    uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().filename().string().rfind(".v.mp4.", 0) == 0) bytes = entry.file_size();
+    return bytes;
+  };
+  for (int waited = 0; waited < 120 && bytes_recorded() < 200'000; ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("v.mp4"))) << "the video took its name before it was complete";
   run_command("kill -TERM $(cat " + pid_file + ")");
   for (int waited = 0; waited < 120 && !std::filesystem::exists(status_file); ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
