@@ -5,7 +5,7 @@ set(KORVADIN_WEB_DIR ${CMAKE_BINARY_DIR}/page CACHE PATH "Where the page is writ
 # The native front ends' shared parts that the page reuses; SDL, libpng and the terminal stay out.
 set(WEB_HOST_SOURCES
   number_text.cpp session/file_outputs.cpp session/inputs.cpp session/key_script.cpp
-  session/session.cpp session/stop_signals.cpp show/cards_from_setup.cpp show/options.cpp
+  session/session.cpp session/stop_signals.cpp session/video_output.cpp show/cards_from_setup.cpp show/options.cpp
   show/session.cpp show/song_check.cpp play/module_file.cpp media/output_file.cpp media/video_container.cpp
   media/video_recorder.cpp media/wav_writer.cpp)
 list(TRANSFORM WEB_HOST_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/src/host/)
