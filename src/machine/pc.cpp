@@ -79,6 +79,7 @@ void charge_transfer(Machine& machine, uint32_t address, size_t bytes) {
 }  // namespace
 
 void Pc::copy_in(FarPtr to, const void* from, size_t bytes) {
+  if (bytes == 0) return;  // nothing to copy, and `from` may be null then
   const uint8_t* source = static_cast<const uint8_t*>(from);
   uint32_t start = linear(to);
   if (start + bytes <= machine_.ram_top()) {
@@ -92,6 +93,7 @@ void Pc::copy_in(FarPtr to, const void* from, size_t bytes) {
 }
 
 void Pc::copy_out(void* to, FarPtr from, size_t bytes) {
+  if (bytes == 0) return;  // nothing to copy, and `to` may be null then
   uint8_t* target = static_cast<uint8_t*>(to);
   uint32_t start = linear(from);
   if (start + bytes <= machine_.ram_top()) {

@@ -13,6 +13,11 @@
 
 namespace testing_support {
 
+// The libraries SDL loads for a window (the display's, D-Bus's) keep allocations until the
+// process ends; a sanitizer build would count them as our leaks and change the exit status the
+// window tests check. Our own code's leaks are checked by the headless runs.
+inline const std::string WINDOW_LIBRARIES_LEAK = "ASAN_OPTIONS=detect_leaks=0";
+
 class VirtualDisplay {
  public:
   explicit VirtualDisplay(const std::string& size = "1024x768") {
@@ -41,7 +46,9 @@ class VirtualDisplay {
 
   bool available() const { return pid_ > 0; }
   // The environment for a command on this display, with SDL's silent audio driver.
-  std::string env() const { return "DISPLAY=:" + std::to_string(number_) + " SDL_AUDIODRIVER=dummy"; }
+  std::string env() const {
+    return "DISPLAY=:" + std::to_string(number_) + " SDL_AUDIODRIVER=dummy " + WINDOW_LIBRARIES_LEAK;
+  }
 
  private:
   ScratchDirectory number_file_;

@@ -120,7 +120,8 @@ TEST(LiveWindow, ErrorsKnownBeforeTheWindowAreOneLineWithoutAWindow) {
     EXPECT_EQ(text_of(dir, "stderr.txt"), error.said) << error.name;
   }
   // Asked for by name, SDL's off-screen driver is a display like any other.
-  EXPECT_EQ(run_command("DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + SHOW +
+  EXPECT_EQ(run_command("DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                            testing_support::WINDOW_LIBRARIES_LEAK + " " + SHOW +
                         " --dir " + dir.path() + " --until 1 >/dev/null 2>&1"),
             0);
 }
