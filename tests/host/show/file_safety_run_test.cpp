@@ -135,8 +135,9 @@ TEST(FileSafety, AKilledRunLeavesTheOldFile) {
   ScratchDirectory dir;
   testing_support::prepare_show_directory(dir);
   dir.write("x.wav", {'o', 'l', 'd'});
-  // A second of host time is some way into a thousand seconds of show.
-  run_command("timeout -s KILL 1 " + SHOW + " --headless --dir " + dir.path() + " --until 1000 --wav " +
+  // A second of host time is some way into the longest run there is (a thousand seconds of show
+  // can be over within that second: the last clip's loop renders fast).
+  run_command("timeout -s KILL 1 " + SHOW + " --headless --dir " + dir.path() + " --until 1000000 --wav " +
               dir.file("x.wav") + " 2>/dev/null");
   EXPECT_EQ(dir.read("x.wav"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
