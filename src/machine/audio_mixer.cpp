@@ -270,13 +270,7 @@ void AudioMixer::Source::take(int32_t* accumulator, int64_t first, size_t frames
   } else {
     hold(before + from_queue, frames, level_[0], level_[1]);
   }
-  if (queue_head_ == queue_.size()) {
-    queue_.clear();
-    queue_head_ = 0;
-  } else if (queue_head_ > 65536) {
-    queue_.erase(queue_.begin(), queue_.begin() + ptrdiff_t(queue_head_));
-    queue_head_ = 0;
-  }
+  drop_read_samples(queue_, queue_head_);
 }
 
 AudioMixer::Source& AudioMixer::add_source(int rate_hz, std::function<void()> catch_up) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace machine {
 
@@ -23,6 +24,19 @@ class Resampler {
   // the first input frame.
   virtual size_t hold_back() const = 0;
 };
+
+// A queue of samples read from its front (`head` is where reading goes on): empty again once all
+// is read, and its read front cut off only now and then, so it neither grows without end nor
+// moves its samples on every read.
+inline void drop_read_samples(std::vector<int16_t>& queue, size_t& head) {
+  if (head == queue.size()) {
+    queue.clear();
+    head = 0;
+  } else if (head > 65536) {
+    queue.erase(queue.begin(), queue.begin() + ptrdiff_t(head));
+    head = 0;
+  }
+}
 
 using ResamplerFactory = std::function<std::unique_ptr<Resampler>(int from_hz, int to_hz)>;
 

@@ -105,13 +105,7 @@ size_t SincResampler::get(int16_t* interleaved_stereo, size_t frames) {
   const size_t samples = std::min(frames * 2, queue_.size() - queue_head_);
   std::copy_n(queue_.begin() + ptrdiff_t(queue_head_), samples, interleaved_stereo);
   queue_head_ += samples;
-  if (queue_head_ == queue_.size()) {
-    queue_.clear();
-    queue_head_ = 0;
-  } else if (queue_head_ > 65536) {
-    queue_.erase(queue_.begin(), queue_.begin() + ptrdiff_t(queue_head_));
-    queue_head_ = 0;
-  }
+  machine::drop_read_samples(queue_, queue_head_);
   return samples / 2;
 }
 
