@@ -35,7 +35,7 @@ struct PlayOptions {
   bool headless = false;
   bool info = false;
   bool quiet = false;
-  bool stats = false;  // the audio device's figures on stderr at the end
+  bool stats = false;             // the audio device's figures on stderr at the end
   std::vector<ScriptedKey> keys;  // --keys: pressed at set times of each module's play
 };
 

@@ -19,7 +19,8 @@ constexpr uint32_t PARAGRAPH_BYTES = 16;
 
 // What DOS has free once the program has shrunk its block to its own size: the rest of
 // conventional memory, less the header of the free block.
-constexpr uint32_t FREE_PARAGRAPHS = machine::MachineConfig::CONVENTIONAL_TOP - show::PSP_SEGMENT - show::PROGRAM_PARAGRAPHS - 1;
+constexpr uint32_t FREE_PARAGRAPHS =
+    machine::MachineConfig::CONVENTIONAL_TOP - show::PSP_SEGMENT - show::PROGRAM_PARAGRAPHS - 1;
 
 uint32_t song_paragraphs(uint32_t bytes) { return bytes / PARAGRAPH_BYTES + 1; }  // as the loader asks
 

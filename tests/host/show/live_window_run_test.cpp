@@ -121,8 +121,8 @@ TEST(LiveWindow, ErrorsKnownBeforeTheWindowAreOneLineWithoutAWindow) {
   }
   // Asked for by name, SDL's off-screen driver is a display like any other.
   EXPECT_EQ(run_command("DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                            testing_support::WINDOW_LIBRARIES_LEAK + " " + SHOW +
-                        " --dir " + dir.path() + " --until 1 >/dev/null 2>&1"),
+                        testing_support::WINDOW_LIBRARIES_LEAK + " " + SHOW + " --dir " + dir.path() +
+                        " --until 1 >/dev/null 2>&1"),
             0);
 }
 
