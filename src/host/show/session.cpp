@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/session/file_outputs.h"
@@ -12,6 +13,7 @@
 #include "show/control/run_show.h"
 #include "show/control/start_up.h"
 #include "show/program/fatal_exit.h"
+#include "show/setup/run_menu.h"
 
 namespace host {
 
@@ -100,6 +102,19 @@ int run_show_session(const ShowOptions& options, FrontEnd* front_end, ShowReport
   StopSignals stop_signals;
   if (!front_end) session.add(stop_signals);
   if (options.until_seconds) panel.power_off_at(machine::from_seconds(*options.until_seconds));
+  // Headless, the scripted keys are all the keys there will be: menus still waiting a second
+  // after the last of them would wait for ever.
+  bool menus_left_waiting = false;
+  double last_key_seconds = 0;
+  for (const KeyAction& key : options.keys) last_key_seconds = std::max(last_key_seconds, key.seconds);
+  if (!front_end && menus_ask && !options.until_seconds) {
+    machine::Time give_up_after = machine::from_seconds(last_key_seconds + 1);
+    panel.every(machine::from_seconds(1), [&panel, &menus_left_waiting, give_up_after] {
+      if (panel.now() < give_up_after || !show::menu_waits_for_key()) return;
+      menus_left_waiting = true;
+      panel.request_power_off();
+    });
+  }
 
   session.run([] { show::run_show(); });
 
@@ -108,11 +123,18 @@ int run_show_session(const ShowOptions& options, FrontEnd* front_end, ShowReport
     fprintf(stderr,
             "korvadin: the show reached its last clip, which repeats until Escape: the run ends after "
             "its first pass (--until runs on)\n");
+  if (menus_left_waiting) {
+    fprintf(stderr,
+            "korvadin: the setup menus still wait for a key after the last of --keys (at %.2f s): nothing "
+            "else will answer them, so the run ends here\n",
+            last_key_seconds);
+    status = 1;
+  }
   if (report) {
     report->show_seconds = machine::to_seconds(panel.now());
     report->pictures = session.report();
   }
-  status = shots.ok() ? 0 : 1;
+  if (!shots.ok()) status = 1;
   fflush(stdout);
   if (options.wav_path && !wav.close()) {
     fprintf(stderr, "korvadin: %s\n", wav.error().c_str());

@@ -25,6 +25,7 @@ struct MenuState {
   int highlight_width = 0;
 };
 MenuState menu;
+bool waiting_for_key = false;
 
 FarPtr text_cell(int row, int column) {
   return FarPtr{TEXT_SCREEN_SEGMENT, uint16_t(row * ROW_BYTES + column * CELL_BYTES)};
@@ -32,7 +33,9 @@ FarPtr text_cell(int row, int column) {
 
 // The reader's side of the keyboard service: wait for a byte, take the newest.
 uint8_t wait_key_byte() {
+  waiting_for_key = true;
   while (key_event.get() == 0) pc().halt();
+  waiting_for_key = false;
   key_event.set(0);
   return last_scancode.get();
 }
@@ -44,6 +47,8 @@ void move_highlight(int to_row) {
 }
 
 }  // namespace
+
+bool menu_waits_for_key() { return waiting_for_key; }
 
 void toggle_highlight(int row, int column, int count) {
   for (int i = 0; i < count; ++i) {

@@ -16,6 +16,9 @@ constexpr uint8_t SCAN_ENTER = 0x1C;
 // Draws `box` with its top-left cell at (top_row, column), lets the viewer choose one of
 // `choice_count` rows and returns its index. The box and the highlight stay on the screen.
 int run_menu(const MenuBox& box, int top_row, int column, int choice_count);
+// True while a menu waits for the viewer's next key: a front end that has no more keys to give
+// knows the show cannot go on.
+bool menu_waits_for_key();
 // Exclusive-or F0h into the attribute of `count` cells from (row, column): 1Bh <-> EBh.
 void toggle_highlight(int row, int column, int count);
 

@@ -84,6 +84,21 @@ TEST(FileSafety, OutputsInputsTimesAndTheRunsEnd) {
       {"the setup menus with nobody to answer",
        [](const ScratchDirectory& dir) { std::filesystem::remove(dir.file("korvadin.cfg")); }, "--wav DIR/x.wav", 1,
        "give --keys", [](const ScratchDirectory& dir) { return !std::filesystem::exists(dir.file("x.wav")); }},
+      {"keys that leave the setup menus waiting",
+       [](const ScratchDirectory& dir) { std::filesystem::remove(dir.file("korvadin.cfg")); },
+       "--wav DIR/x.wav --keys '0.5:tap:down'", 1, "still wait for a key after the last of --keys (at 0.55 s)",
+       [](const ScratchDirectory& dir) {
+         std::vector<uint8_t> wav = dir.read("x.wav");
+         return honest_wav(wav) && wav.size() < 3 * 176400u && !std::filesystem::exists(dir.file("korvadin.cfg"));
+       }},
+      {"keys that answer the setup menus, without --until",
+       [](const ScratchDirectory& dir) { std::filesystem::remove(dir.file("korvadin.cfg")); },
+       std::string("--wav DIR/x.wav ") + MENU_ANSWERS, 0, "the run ends after its first pass",
+       [](const ScratchDirectory& dir) {
+         std::vector<uint8_t> wav = dir.read("x.wav");
+         return std::filesystem::exists(dir.file("korvadin.cfg")) && honest_wav(wav) && wav.size() > 60 * 176400u &&
+                has_music(wav);
+       }},
       {"a korvadin.cfg cut short",
        [](const ScratchDirectory& dir) {
          std::filesystem::remove(dir.file("korvadin.cfg"));
