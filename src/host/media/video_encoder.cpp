@@ -62,6 +62,7 @@ bool VideoEncoder::open(const std::string& path, const VideoFormat& format, std:
   std::optional<VideoContainer> container = video_container_for(path);
   bool ok = [&] {
     if (!container) return fail("the file name must end in .mp4 or .mkv", 0);
+    index_at_end_ = container == VideoContainer::Mp4;
     int result = avformat_alloc_output_context2(&container_, nullptr,
                                                 container == VideoContainer::Mp4 ? "mp4" : "matroska", path.c_str());
     if (result < 0) return fail("no muxer", result);
@@ -299,9 +300,15 @@ bool VideoEncoder::finish(std::string& error) {
     if (container_->pb->error < 0) fail("cannot write " + path_, container_->pb->error);
     av_freep(&container_->pb->buffer);
     avio_context_free(&container_->pb);
-    // After a failed write the file keeps what the disk took: it plays up to there.
-    if (file_.failed()) fail(file_.forgo_unwritten(), 0);
-    if (!file_.finish()) fail(file_.error(), 0);
+    if (file_.failed() && index_at_end_) {
+      // Nothing reaches the disk after a failed write, so the index written last is not there.
+      fail(file_.error(), 0);
+      file_.abandon();
+    } else {
+      // After a failed write the file keeps what the disk took: it plays up to there.
+      if (file_.failed()) fail(file_.forgo_unwritten(), 0);
+      if (!file_.finish()) fail(file_.error(), 0);
+    }
   }
   error = error_;
   return error_.empty();

@@ -53,7 +53,8 @@ class VideoEncoder {
   bool sound(const int16_t* interleaved, size_t frames);
 
   // Encodes what is held back and writes the file's index, also after a failure, so that what
-  // was written plays. False with the first reason anything failed.
+  // was written plays: a Matroska file keeps what the disk took; an MP4 whose index did not
+  // reach the disk is not kept. False with the first reason anything failed.
   bool finish(std::string& error);
 
   const std::string& error() const { return error_; }
@@ -92,6 +93,7 @@ class VideoEncoder {
   SwrContext* converter_ = nullptr;
   int64_t sound_frames_sent_ = 0;
   bool header_written_ = false;
+  bool index_at_end_ = false;  // MP4: without the index written last, the file opens nowhere
 };
 
 }  // namespace host

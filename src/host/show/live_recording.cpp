@@ -1,6 +1,7 @@
 #include "host/show/live_recording.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "host/session/first_free_name.h"
 #include "host/session/session.h"
@@ -18,8 +19,9 @@ void LiveRecording::start(Session& session) { panel_ = &session.panel(); }
 void LiveRecording::start_file(const std::string& path, bool name_taken) {
   auto recording = std::make_unique<VideoOutput>();
   std::string error;
+  if (name_taken) reserved_names_.insert(path);
   if (!recording->open(path, width_, height_, *panel_, false, error)) {
-    if (name_taken) std::remove(path.c_str());  // the empty file that held the name
+    release_name(path);
     fprintf(stderr, "korvadin: %s\n", error.c_str());
     failed_ = true;
     return;
@@ -37,6 +39,12 @@ void LiveRecording::start_free_file() {
     return;
   }
   start_file(name, true);
+}
+
+void LiveRecording::release_name(const std::string& path) {
+  if (!reserved_names_.count(path)) return;
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) == 0 && !error) std::remove(path.c_str());
 }
 
 void LiveRecording::stop() {
@@ -66,6 +74,7 @@ void LiveRecording::picture(const machine::FrontPanel::Retrace& retrace, const P
     // The encoder has given up, so finishing what it wrote is quick.
     std::string error;
     running_->finish(error);
+    release_name(running_->path());
     fprintf(stderr, "korvadin: %s\n", error.c_str());
     failed_ = true;
     running_.reset();
@@ -81,6 +90,7 @@ bool LiveRecording::finish() {
   for (auto& recording : stopped_) {
     std::string error;
     if (!recording->finish(error)) {
+      release_name(recording->path());
       fprintf(stderr, "korvadin: %s\n", error.c_str());
       failed_ = true;
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class LiveRecording : public PictureOutput, public SoundOutput {
   // Ctrl+F5: the first free korvadin-NNN.mp4.
   void start_free_file();
   void stop();
+  // After a failure: the empty file that held a Ctrl+F5 recording's name goes too.
+  void release_name(const std::string& path);
 
   int width_, height_;
   std::function<bool()> take_toggle_;
@@ -40,6 +43,7 @@ class LiveRecording : public PictureOutput, public SoundOutput {
   std::optional<std::string> first_path_;  // --video, recorded from the first retrace
   std::unique_ptr<VideoOutput> running_;
   std::vector<std::unique_ptr<VideoOutput>> stopped_;
+  std::set<std::string> reserved_names_;  // taken by create_first_free() for this run
   bool failed_ = false;
 };
 

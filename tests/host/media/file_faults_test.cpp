@@ -8,8 +8,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <string.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -156,10 +154,8 @@ std::vector<Writer> writers() {
       {"MKV video", "film.mkv", [](const std::string& path) { return write_video(path); },
        [](const std::vector<uint8_t>&, const std::string& path) { return video_plays(path); }},
       {"MP4 video", "film.mp4", [](const std::string& path) { return write_video(path); },
-       [](const std::vector<uint8_t>& b, const std::string& path) {
-         // An MP4 cut short has no index and does not open: it claims nothing.
-         return video_plays(path) || b.size() < 64 || !memmem(b.data(), b.size(), "moov", 4);
-       }},
+       // An MP4 cut short would lack its index and open nowhere: it is not kept.
+       [](const std::vector<uint8_t>&, const std::string& path) { return video_plays(path); }},
       {"DOS file services", "korvadin.cfg",
        [](const std::string& path) {
          std::string directory = path.substr(0, path.rfind('/'));
