@@ -6,7 +6,6 @@
 // time has passed (the clip only when the input is the clip). The host seats the cards from the
 // configuration as the show's front end does, and follows what the program saves. An end
 // through DOS (a file not found, a bad module) is a normal outcome.
-#include <unistd.h>
 
 #include <array>
 #include <cstddef>
@@ -26,6 +25,7 @@
 #include "show/program/fatal_exit.h"
 #include "show/setup/sound_config.h"
 #include "show/xms/xms_store.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -42,14 +42,9 @@ constexpr size_t CLIP_FILE = 2;
 class ShowDirectory {
  public:
   ShowDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "korvadin-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
+    if (scratch_.path().empty()) std::abort();
+    path_ = scratch_.path();
     for (const char* name : DATA_FILES) restore(name);
-  }
-  ~ShowDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
   }
   const fs::path& path() const { return path_; }
   void write(const char* name, const uint8_t* bytes, size_t size) const {
@@ -65,6 +60,7 @@ class ShowDirectory {
   }
 
  private:
+  testing_support::ScratchDirectory scratch_;  // removed with everything in it at the end
   fs::path path_;
 };
 
